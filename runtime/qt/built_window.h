@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QImage>
+#include <QPixmap>
+#include <QWidget>
+
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace viewer {
+
+struct WindowDescription;
+
+// A window built from its description.  It owns its controls and the
+// pictures set on it, and deletes itself when the user closes it.
+class BuiltWindow : public QWidget {
+    Q_OBJECT
+
+public:
+    BuiltWindow(const WindowDescription& description, QWidget* owner);
+
+    const WindowDescription& description() const { return description_; }
+
+    // Looks a control up by its stored (GBK) name, within this window only.
+    QWidget* control(std::string_view gbk_name) const;
+    void add_control(std::string_view gbk_name, QWidget* control);
+
+    // Stretches the picture over the client area, once, here; painting only
+    // draws the result.
+    void set_background(const QImage& picture);
+
+    static QSize client_size(const WindowDescription& description);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    const WindowDescription& description_;
+    std::map<std::string, QWidget*, std::less<>> controls_;
+    QPixmap background_;
+};
+
+}  // namespace viewer

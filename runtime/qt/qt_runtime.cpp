@@ -1,0 +1,121 @@
+#include "runtime/qt/qt_runtime.h"
+
+#include <QEventLoop>
+#include <QIcon>
+#include <QPixmap>
+
+#include <cstdlib>
+
+#include "resources/media.h"
+#include "resources/window_description.h"
+#include "runtime/auxiliary_library.h"
+#include "runtime/open_runtime.h"
+#include "runtime/qt/controls.h"
+#include "runtime/qt/display_check.h"
+#include "runtime/qt/picture_decoder.h"
+
+namespace viewer {
+
+std::unique_ptr<Runtime> open_qt_runtime(std::string& why_not) {
+    if (auto problem = display_problem()) {
+        why_not = *problem;
+        return nullptr;
+    }
+    return std::make_unique<QtRuntime>();
+}
+
+QtRuntime::QtRuntime() {
+    if (QApplication::instance() == nullptr) own_application_ = std::make_unique<QApplication>(argc_, argv_);
+    // Only the start-up window's closing ends the loop, never another window's.
+    QApplication::setQuitOnLastWindowClosed(false);
+    QPixmap icon;
+    const MediaBytes icon_bytes = application_icon();
+    icon.loadFromData(icon_bytes.data(), static_cast<uint>(icon_bytes.size()), "ICO");
+    QApplication::setWindowIcon(QIcon(icon));
+}
+
+QtRuntime::~QtRuntime() {
+    sound_.reset();
+    for (auto& [description, window] : windows_) delete window.data();
+}
+
+BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality) {
+    auto* window = new BuiltWindow(description, owner);
+    window->setWindowModality(modality);
+    windows_[&description] = window;
+    for (const ControlDescription& control : description.controls)
+        window->add_control(control.name, create_control(control, window, *this));
+    // The window is not on the screen yet, so nothing reaches it before its
+    // created handler has returned.
+    if (description.created != nullptr) description.created(*this);
+    if (description.visible) window->show();
+    return window;
+}
+
+BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
+    const auto found = windows_.find(&description);
+    return found == windows_.end() ? nullptr : found->second.data();
+}
+
+void QtRuntime::load_startup_window(const WindowDescription& description) {
+    startup_window_ = &description;
+    build(description, nullptr, Qt::NonModal);
+}
+
+void QtRuntime::run_message_loop(std::int32_t value) {
+    exit_value_ = value;
+    BuiltWindow* startup = startup_window_ ? window(*startup_window_) : nullptr;
+    if (startup == nullptr) return;
+    QObject::connect(startup, &QObject::destroyed, QApplication::instance(), &QCoreApplication::quit);
+    QApplication::exec();
+}
+
+void QtRuntime::end_program() {
+    const std::int32_t status = exit_value_;
+    sound_.reset();
+    for (auto& [description, window] : windows_) delete window.data();
+    own_application_.reset();
+    std::exit(status);
+}
+
+bool QtRuntime::load_window(const WindowDescription& description, const WindowDescription* parent,
+                            bool dialog_mode) {
+    if (window(description) != nullptr) return false;
+    const WindowDescription* owner_description = parent ? parent : startup_window_;
+    BuiltWindow* owner = owner_description ? window(*owner_description) : nullptr;
+    QPointer<BuiltWindow> opened = build(description, owner, dialog_mode ? Qt::ApplicationModal : Qt::NonModal);
+    if (!dialog_mode) return true;
+    QEventLoop loop;
+    QObject::connect(opened.data(), &QObject::destroyed, &loop, &QEventLoop::quit);
+    if (opened) loop.exec();
+    return true;
+}
+
+bool QtRuntime::set_window_picture(const WindowDescription& description, MediaBytes picture) {
+    BuiltWindow* target = window(description);
+    if (target == nullptr) return false;
+    const QImage decoded = decode_picture(picture);
+    target->set_background(decoded);
+    return !decoded.isNull();
+}
+
+bool QtRuntime::set_picture_button_picture(const WindowDescription& description, std::string_view button_name,
+                                           MediaBytes picture) {
+    BuiltWindow* target = window(description);
+    auto* button = target ? qobject_cast<PictureButton*>(target->control(button_name)) : nullptr;
+    if (button == nullptr) return false;
+    const QImage decoded = decode_picture(picture);
+    button->set_picture(decoded);
+    return !decoded.isNull();
+}
+
+bool QtRuntime::play_sound(MediaBytes sound, std::optional<bool> repeat) {
+    if (!sound_) sound_ = std::make_unique<SoundOutput>();
+    return sound_->play(sound, repeat.value_or(false));
+}
+
+std::int32_t QtRuntime::auxiliary_command(std::int32_t command, std::int32_t argument) {
+    return run_auxiliary_command(command, argument);
+}
+
+}  // namespace viewer

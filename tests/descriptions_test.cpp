@@ -1,0 +1,126 @@
+// Invariants of the three window descriptions, and the GBK texts they hold.
+
+#include <gtest/gtest.h>
+#include <iconv.h>
+
+#include <set>
+#include <string>
+
+#include "resources/windows.h"
+#include "runtime/gbk.h"
+#include "runtime/window_frame.h"
+#include "windows/font_record.h"
+
+namespace viewer {
+namespace {
+
+using namespace literals;
+
+const WindowDescription* const kWindows[] = {&kStartWindow, &kLessonWindow, &kAboutWindow};
+
+const ControlDescription& control(const WindowDescription& window, std::string_view gbk_name) {
+    for (const ControlDescription& c : window.controls)
+        if (c.name == gbk_name) return c;
+    throw std::runtime_error("no such control");
+}
+
+std::string utf8_to_gbk(const std::string& utf8) {
+    iconv_t cd = iconv_open("GBK", "UTF-8");
+    std::string out(utf8.size() * 2, '\0');
+    char* in = const_cast<char*>(utf8.data());
+    std::size_t in_left = utf8.size();
+    char* dst = out.data();
+    std::size_t dst_left = out.size();
+    const std::size_t result = iconv(cd, &in, &in_left, &dst, &dst_left);
+    iconv_close(cd);
+    if (result == static_cast<std::size_t>(-1)) return "<not GBK>";
+    out.resize(out.size() - dst_left);
+    return out;
+}
+
+// A wrong entry in the compile-time table would store a wrong character.
+TEST(GbkTable, AgreesWithTheSystemConverter) {
+    for (const GbkCode& code : kGbkTable) {
+        std::string utf8;
+        const char32_t cp = code.code_point;
+        utf8 += static_cast<char>(0xE0 | (cp >> 12));
+        utf8 += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        utf8 += static_cast<char>(0x80 | (cp & 0x3F));
+        const std::string expected{static_cast<char>(code.lead), static_cast<char>(code.trail)};
+        EXPECT_EQ(utf8_to_gbk(utf8), expected) << "U+" << std::hex << static_cast<unsigned>(cp);
+    }
+}
+
+TEST(Gbk, InvalidBytesBecomeReplacementCharacters) {
+    EXPECT_EQ(gbk_to_utf8("A\xB9"), "A\xEF\xBF\xBD");
+    EXPECT_EQ(gbk_to_utf8("\xB9\xD8\xFF" "B"), "关\xEF\xBF\xBD" "B");
+    EXPECT_EQ(gbk_to_utf8(""), "");
+}
+
+// The texts are stored as GBK and must decode to exactly these.
+struct TextCase {
+    std::string_view stored;
+    const char* shown;
+};
+const TextCase kTexts[] = {
+    {kStartWindow.title, "Lumivar"},
+    {kLessonWindow.title, "   ---------------Lumivar 2.0---------------第一课"},
+    {kAboutWindow.title, ""},
+    {std::get<ButtonSettings>(control(kStartWindow, "按钮1"_gbk).settings).caption, "点击进入学习"},
+    {std::get<ButtonSettings>(control(kStartWindow, "按钮4"_gbk).settings).caption, "关于"},
+    {std::get<ButtonSettings>(control(kLessonWindow, "按钮4"_gbk).settings).caption, "第5课"},
+    {std::get<ButtonSettings>(control(kLessonWindow, "按钮9"_gbk).settings).caption, "第十课"},
+};
+
+TEST(Descriptions, TextsDecodeExactly) {
+    for (const TextCase& text : kTexts) EXPECT_EQ(gbk_to_utf8(text.stored), text.shown);
+    // GBK, not UTF-8: 关于 is four bytes.
+    EXPECT_EQ(std::get<ButtonSettings>(control(kStartWindow, "按钮4"_gbk).settings).caption, "\xB9\xD8\xD3\xDA");
+}
+
+TEST(Descriptions, LessonTitleHasItsBlanksAndHyphens) {
+    const std::string title = gbk_to_utf8(kLessonWindow.title);
+    EXPECT_EQ(title, "   " + std::string(15, '-') + "Lumivar 2.0" + std::string(15, '-') + "第一课");
+}
+
+TEST(Descriptions, EveryControlLiesInsideItsClientArea) {
+    for (const WindowDescription* window : kWindows) {
+        const ClientSize client = client_size(*window);
+        for (const ControlDescription& c : window->controls) {
+            SCOPED_TRACE(gbk_to_utf8(c.name));
+            EXPECT_GE(c.left, 0);
+            EXPECT_GE(c.top, 0);
+            EXPECT_LE(c.left + c.width, client.width);
+            EXPECT_LE(c.top + c.height, client.height);
+        }
+    }
+}
+
+TEST(Descriptions, NamesAreUniqueWithinAWindow) {
+    for (const WindowDescription* window : kWindows) {
+        std::set<std::string_view> names;
+        for (const ControlDescription& c : window->controls)
+            EXPECT_TRUE(names.insert(c.name).second) << gbk_to_utf8(c.name);
+    }
+}
+
+TEST(Descriptions, OnlyButtonsAreTabStops) {
+    for (const WindowDescription* window : kWindows)
+        for (const ControlDescription& c : window->controls)
+            EXPECT_EQ(c.tab_stop, std::holds_alternative<ButtonSettings>(c.settings)) << gbk_to_utf8(c.name);
+}
+
+// Leftover bytes after the NUL must never become part of the face.
+TEST(Descriptions, FaceNamesEndAtTheirFirstNul) {
+    auto font_of = [](std::string_view name) {
+        return *std::get<TransparentLabelSettings>(control(kAboutWindow, name).settings).font;
+    };
+    EXPECT_EQ(gbk_to_utf8(face_name(font_of("透明标签4"_gbk))), "Arial");
+    EXPECT_EQ(gbk_to_utf8(face_name(font_of("透明标签5"_gbk))), "宋体");
+    EXPECT_EQ(gbk_to_utf8(face_name(font_of("透明标签3"_gbk))), "方正卡通简体");
+    const FontRecord arial = font_of("透明标签4"_gbk);
+    EXPECT_EQ(std::string_view(arial.face_name.data() + 6, 5), "Black");
+}
+
+}  // namespace
+}  // namespace viewer

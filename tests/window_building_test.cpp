@@ -1,0 +1,137 @@
+// Building windows from their descriptions with the Qt run time, on Qt's
+// offscreen platform.
+
+#include <QPushButton>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+#include "resources/windows.h"
+#include "runtime/gbk.h"
+#include "runtime/qt/qt_runtime.h"
+#include "runtime/window_frame.h"
+
+namespace viewer {
+namespace {
+
+using namespace literals;
+
+// What the created handler of a test window saw when it ran.
+struct Seen {
+    int calls = 0;
+    int controls_existing = 0;
+    bool window_visible = true;
+};
+Seen g_seen;
+
+const WindowDescription* g_probe_window = nullptr;
+
+void record_created(Runtime& runtime) {
+    ++g_seen.calls;
+    BuiltWindow* window = static_cast<QtRuntime&>(runtime).window(*g_probe_window);
+    g_seen.window_visible = window->isVisible();
+    for (const ControlDescription& c : g_probe_window->controls)
+        if (window->control(c.name) != nullptr) ++g_seen.controls_existing;
+}
+
+// The lesson window's controls under a handler that looks at them.
+const WindowDescription kProbeWindow = [] {
+    WindowDescription probe = kLessonWindow;
+    probe.created = record_created;
+    return probe;
+}();
+
+TEST(WindowBuilding, CreatedHandlerRunsOnceAfterEveryControlBeforeTheWindowShows) {
+    QtRuntime runtime;
+    g_probe_window = &kProbeWindow;
+    g_seen = {};
+    runtime.load_window(kProbeWindow, nullptr, false);
+    EXPECT_EQ(g_seen.calls, 1);
+    EXPECT_EQ(g_seen.controls_existing, static_cast<int>(kProbeWindow.controls.size()));
+    EXPECT_FALSE(g_seen.window_visible);
+    ASSERT_NE(runtime.window(kProbeWindow), nullptr);
+    EXPECT_TRUE(runtime.window(kProbeWindow)->isVisible());
+}
+
+TEST(WindowBuilding, ControlsAreCreatedInStoredOrder) {
+    QtRuntime runtime;
+    runtime.load_window(kAboutWindow, nullptr, false);
+    const QObjectList children = runtime.window(kAboutWindow)->children();
+    std::vector<std::string> built;
+    for (QObject* child : children)
+        if (child->isWidgetType()) built.push_back(child->objectName().toStdString());
+    std::vector<std::string> stored;
+    for (const ControlDescription& c : kAboutWindow.controls) stored.push_back(gbk_to_utf8(c.name));
+    EXPECT_EQ(built, stored);
+}
+
+TEST(WindowBuilding, AWindowLoadedAgainIsBuiltAfresh) {
+    QtRuntime runtime;
+    runtime.load_window(kAboutWindow, nullptr, false);
+    QPointer<BuiltWindow> first = runtime.window(kAboutWindow);
+    first->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(first.isNull());
+    EXPECT_EQ(runtime.window(kAboutWindow), nullptr);
+    runtime.load_window(kAboutWindow, nullptr, false);
+    ASSERT_NE(runtime.window(kAboutWindow), nullptr);
+}
+
+TEST(StartWindow, HasItsTitleClientAreaAndButtons) {
+    QtRuntime runtime;
+    runtime.load_startup_window(kStartWindow);
+    BuiltWindow* window = runtime.window(kStartWindow);
+    ASSERT_NE(window, nullptr);
+    EXPECT_EQ(window->windowTitle(), "Lumivar");
+    EXPECT_GE(window->width(), 744);
+    EXPECT_GE(window->height(), 504);
+    EXPECT_LE(window->width(), kStartWindow.width);
+    EXPECT_LE(window->height(), kStartWindow.height);
+
+    struct ButtonCase {
+        std::string_view name;
+        QRect place;
+        const char* caption;
+    };
+    const ButtonCase buttons[] = {
+        {"按钮4"_gbk, QRect(696, 5, 48, 24), "关于"},
+        {"按钮1"_gbk, QRect(441, 472, 152, 32), "点击进入学习"},
+    };
+    for (const ButtonCase& expected : buttons) {
+        auto* button = qobject_cast<QPushButton*>(window->control(expected.name));
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->geometry(), expected.place);
+        EXPECT_EQ(button->text(), QString::fromUtf8(expected.caption));
+        EXPECT_TRUE(button->isVisible());
+        EXPECT_TRUE(button->isEnabled());
+    }
+}
+
+// Moving the focus with Tab visits exactly the start window's two buttons.
+TEST(StartWindow, KeyboardFocusReachesOnlyItsTwoButtons) {
+    QtRuntime runtime;
+    runtime.load_startup_window(kStartWindow);
+    BuiltWindow* window = runtime.window(kStartWindow);
+    QApplication::setActiveWindow(window);
+    std::set<QWidget*> reached;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        if (QApplication::focusWidget()) reached.insert(QApplication::focusWidget());
+    }
+    EXPECT_EQ(reached, (std::set<QWidget*>{window->control("按钮4"_gbk), window->control("按钮1"_gbk)}));
+}
+
+TEST(LessonWindow, NoControlTakesTheFocus) {
+    QtRuntime runtime;
+    runtime.load_window(kLessonWindow, nullptr, false);
+    BuiltWindow* window = runtime.window(kLessonWindow);
+    QApplication::setActiveWindow(window);
+    for (int i = 0; i < 12; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        EXPECT_TRUE(focus == nullptr || focus == window) << focus->objectName().toStdString();
+    }
+}
+
+}  // namespace
+}  // namespace viewer
