@@ -3,7 +3,9 @@
 
 Run by hand from the source tree, never from the build:
 
-    /usr/bin/python3 tools/make_media.py
+    /usr/bin/python3 tools/make_media.py [file name ...]
+
+With file names (as in resources/media/) it remakes only those.
 
 It needs Debian's python3-pil, libjpeg-turbo-progs, espeak-ng, sox and the Noto CJK and
 Liberation fonts.  The files it writes are committed; the program links them in byte for byte,
@@ -14,6 +16,7 @@ encoder's defaults.
 import math
 import os
 import random
+import shutil
 import struct
 import subprocess
 import sys
@@ -128,7 +131,7 @@ def wrap_cjk(text, font, width):
     return lines
 
 
-def draw_check(draw, centre, radius, scale):
+def draw_check(draw, centre, radius):
     cx, cy = centre
     draw.ellipse((cx - radius, cy - radius, cx + radius, cy + radius), fill=(46, 160, 92))
     draw.ellipse((cx - radius * 0.86, cy - radius * 0.86, cx + radius * 0.86, cy + radius * 0.86),
@@ -305,7 +308,10 @@ def make_lesson_page():
                                            (30, 80), 6 * SS))
 
     left, right = 70 * SS, 1380 * SS
-    text_x = left + 72 * SS
+    # The lesson window stands its column of lesson buttons over the left edge of the page,
+    # below the heading, so the paragraphs start to the right of it.
+    panel_left = 200 * SS
+    text_x = panel_left + 72 * SS
     # Pick the largest body size at which the page fits, so the text stays legible when the
     # lesson window shows the page at little more than half its size.
     for size in range(40, 27, -1):
@@ -329,11 +335,11 @@ def make_lesson_page():
     ld.text((left + 20 * SS, 84 * SS), LESSON_HEADING, font=heading_font, fill=(255, 255, 255, 255),
             anchor="lm")
     panel_top = 160 * SS
-    ld.rounded_rectangle((left - 20 * SS, panel_top, right + 20 * SS, panel_top + height - 150 * SS),
+    ld.rounded_rectangle((panel_left - 20 * SS, panel_top, right + 20 * SS, panel_top + height - 150 * SS),
                          radius=24 * SS, fill=(255, 255, 255, 150))
     y = panel_top + 24 * SS
     for (title, _), lines in zip(LESSON_PARAGRAPHS, blocks):
-        draw_check(ld, (left + 26 * SS, y + line_h * 0.45), 22 * SS, SS)
+        draw_check(ld, (panel_left + 26 * SS, y + line_h * 0.45), 22 * SS)
         for i, line in enumerate(lines):
             if i == 0:
                 head = title + "："
@@ -718,17 +724,17 @@ def lettering(text, font_size, tracking, box, image_size):
     stroke = int(font_size * k * 0.085)
     pad = 40 * k
     advances = [0.0]
-    for i, ch in enumerate(text[:-1]):
-        advances.append(advances[-1] + font.getlength(ch) + tracking * font_size * k)
+    for letter in text[:-1]:
+        advances.append(advances[-1] + font.getlength(letter) + tracking * font_size * k)
     l, t, r, b = font.getbbox(text, stroke_width=stroke)
     r += int(advances[-1] - font.getlength(text[:-1]))
     cw, ch = r - l + 2 * pad, b - t + 2 * pad
     glyph = Image.new("L", (cw, ch), 0)
     rim = Image.new("L", (cw, ch), 0)
-    for ch_text, advance in zip(text, advances):
+    for letter, advance in zip(text, advances):
         origin = (pad - l + advance, pad - t)
-        ImageDraw.Draw(glyph).text(origin, ch_text, font=font, fill=255)
-        ImageDraw.Draw(rim).text(origin, ch_text, font=font, fill=255, stroke_width=stroke, stroke_fill=255)
+        ImageDraw.Draw(glyph).text(origin, letter, font=font, fill=255)
+        ImageDraw.Draw(rim).text(origin, letter, font=font, fill=255, stroke_width=stroke, stroke_fill=255)
     shadow = ImageChops.offset(rim, int(font_size * k * 0.07), int(font_size * k * 0.07))
     silhouette = ImageChops.lighter(rim, shadow)
 
@@ -929,10 +935,12 @@ def make_icon_art():
     k = 8
     S = 32 * k
     img = Image.new("RGBA", (S, S), (0, 0, 0, 0))
+    # The shadow falls to the lower right, away from a light at the upper left.
     shadow = Image.new("L", (S, S), 0)
-    ImageDraw.Draw(shadow).polygon([(7 * k, 29.5 * k), (20 * k, 31 * k), (31 * k, 27 * k), (19 * k, 25.5 * k)],
-                                   fill=150)
-    shadow = shadow.filter(ImageFilter.GaussianBlur(1.6 * k))
+    ImageDraw.Draw(shadow).polygon([(6 * k, 29 * k), (19 * k, 29 * k), (30.5 * k, 24 * k),
+                                    (30.5 * k, 27.5 * k),
+                                    (21 * k, 31.5 * k), (8 * k, 31.5 * k)], fill=170)
+    shadow = shadow.filter(ImageFilter.GaussianBlur(1.2 * k))
     img.paste((20, 24, 32, 255), (0, 0), shadow)
     img.putalpha(shadow)
     # Corners of the cabinet: front face and right side, seen from above and to the left.
@@ -943,7 +951,8 @@ def make_icon_art():
     top = [(fl, ft), (fl + dx, ft + dy), (fr + dx, ft + dy), (fr, ft)]
     art = Image.new("RGBA", (S, S), (0, 0, 0, 0))
     d = ImageDraw.Draw(art)
-    face = gradient((S, S), (190, 194, 202), (150, 154, 162), (140, 144, 152), (108, 112, 120)).convert("RGBA")
+    face = gradient((S, S), (190, 194, 202), (150, 154, 162), (140, 144, 152), (108, 112, 120))
+    face = face.convert("RGBA")
     mask = Image.new("L", (S, S), 0)
     ImageDraw.Draw(mask).polygon(front, fill=255)
     art.paste(face, (0, 0), mask)
@@ -952,7 +961,7 @@ def make_icon_art():
     d.line(front + [front[0]], fill=(70, 74, 84, 255), width=k // 2)
     d.line(side, fill=(60, 64, 72, 255), width=k // 2)
     d.line(top, fill=(120, 124, 134, 255), width=k // 2)
-    # Three drive bays with indicator lights.
+    # Four drive bays, each with its indicator lights.
     for i in range(4):
         y0 = ft + 2 * k + i * 5 * k
         d.rectangle((fl + 1.5 * k, y0, fr - 1.5 * k, y0 + 3.6 * k), fill=(72, 76, 88, 255))
@@ -961,7 +970,8 @@ def make_icon_art():
             cx, cy = fl + 3.4 * k + j * 2.8 * k, y0 + 2.2 * k
             colour = (70, 170, 255, 255) if bright else (40, 90, 160, 255)
             d.ellipse((cx - 0.9 * k, cy - 0.9 * k, cx + 0.9 * k, cy + 0.9 * k), fill=colour)
-        d.line((fr - 6 * k, y0 + 2.2 * k, fr - 2.5 * k, y0 + 2.2 * k), fill=(130, 134, 146, 255), width=k // 2)
+        d.line((fr - 6 * k, y0 + 2.2 * k, fr - 2.5 * k, y0 + 2.2 * k), fill=(130, 134, 146, 255),
+               width=k // 2)
     glow = Image.new("RGBA", (S, S), (0, 0, 0, 0))
     gd = ImageDraw.Draw(glow)
     for i in range(4):
@@ -1041,4 +1051,7 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    try:
+        main()
+    finally:
+        shutil.rmtree(WORK, ignore_errors=True)
