@@ -135,3 +135,19 @@ TEST(LessonWindow, NoControlTakesTheFocus) {
 
 }  // namespace
 }  // namespace viewer
+
+namespace viewer {
+namespace {
+
+TEST(WindowBuilding, EveryWindowCarriesTheApplicationIcon) {
+    QtRuntime runtime;
+    runtime.load_window(kAboutWindow, nullptr, false);
+    const QIcon icon = runtime.window(kAboutWindow)->windowIcon();
+    ASSERT_FALSE(icon.isNull());
+    const QImage image = icon.pixmap(32, 32).toImage();
+    EXPECT_EQ(image.size(), QSize(32, 32));
+    EXPECT_TRUE(image.hasAlphaChannel());
+}
+
+}  // namespace
+}  // namespace viewer
