@@ -1,6 +1,13 @@
 #include "runtime/qt/built_window.h"
 
+#include <QGuiApplication>
 #include <QPainter>
+#include <QtGui/qguiapplication_platform.h>
+
+#include <xcb/xcb.h>
+
+#include <cstdlib>
+#include <string_view>
 
 #include "resources/window_description.h"
 #include "runtime/gbk.h"
@@ -9,11 +16,36 @@
 namespace viewer {
 namespace {
 
+// Both frames are fixed in size, with a title bar and a close button; the
+// main frame can also be minimised, the dialog frame cannot.
 Qt::WindowFlags frame_flags(std::int32_t frame_style) {
-    Qt::WindowFlags flags = Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                            Qt::WindowCloseButtonHint;
-    if (frame_style == kFrameStyleMain) flags |= Qt::WindowMinimizeButtonHint;
-    return flags;
+    const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+    if (frame_style == kFrameStyleMain) return Qt::Window | common | Qt::WindowMinimizeButtonHint;
+    return Qt::Dialog | common;
+}
+
+xcb_atom_t intern_atom(xcb_connection_t* connection, std::string_view name) {
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
+    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+    std::free(reply);
+    return atom;
+}
+
+// Qt puts the application's name in the title bar of a window whose title
+// is empty; on X11 the stored empty title is put back here.
+void clear_x11_title(WId window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
+    if (connection == nullptr) return;
+    const xcb_atom_t net_wm_name = intern_atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8_string = intern_atom(connection, "UTF8_STRING");
+    if (net_wm_name == XCB_ATOM_NONE || utf8_string == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), net_wm_name,
+                        utf8_string, 8, 0, nullptr);
+    xcb_flush(connection);
 }
 
 }  // namespace
@@ -36,6 +68,13 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
         setPalette(colours);
         setAutoFillBackground(true);
     }
+}
+
+void BuiltWindow::show_on_screen() {
+    // winId() creates the native window, which is when the toolkit sets its title.
+    const WId native = winId();
+    if (windowTitle().isEmpty()) clear_x11_title(native);
+    show();
 }
 
 QSize BuiltWindow::client_size(const WindowDescription& description) {

@@ -26,6 +26,9 @@ public:
     QWidget* control(std::string_view gbk_name) const;
     void add_control(std::string_view gbk_name, QWidget* control);
 
+    // Shows the window with its title exactly as stored, also when empty.
+    void show_on_screen();
+
     // Stretches the picture over the client area, once, here; painting only
     // draws the result.
     void set_background(const QImage& picture);

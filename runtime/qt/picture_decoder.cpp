@@ -6,37 +6,134 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 namespace viewer {
 namespace {
 
-const char* picture_format(MediaBytes bytes) {
+enum class PictureFormat { none, jpeg, gif };
+
+PictureFormat picture_format(MediaBytes bytes) {
     constexpr std::array<std::uint8_t, 3> jpeg{0xFF, 0xD8, 0xFF};
     constexpr std::array<std::uint8_t, 6> gif89{'G', 'I', 'F', '8', '9', 'a'};
     constexpr std::array<std::uint8_t, 6> gif87{'G', 'I', 'F', '8', '7', 'a'};
     auto starts_with = [bytes](const auto& magic) {
         return bytes.size() >= magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin());
     };
-    if (starts_with(jpeg)) return "jpeg";
-    if (starts_with(gif89) || starts_with(gif87)) return "gif";
-    return nullptr;
+    if (starts_with(jpeg)) return PictureFormat::jpeg;
+    if (starts_with(gif89) || starts_with(gif87)) return PictureFormat::gif;
+    return PictureFormat::none;
+}
+
+// libjpeg only warns about a file that ends early and fills the missing rows
+// with grey, and Qt's GIF reader keeps what it got so far.  Walking the
+// markers (or blocks) up to the end of the file first turns every cut-off or
+// structurally broken picture into no picture at all.
+bool jpeg_is_whole(MediaBytes bytes) {
+    const std::size_t size = bytes.size();
+    std::size_t at = 2;
+    bool scanned = false;
+    while (true) {
+        if (at >= size || bytes[at] != 0xFF) return false;
+        while (at < size && bytes[at] == 0xFF) ++at;
+        if (at >= size) return false;
+        const std::uint8_t marker = bytes[at++];
+        if (marker == 0xD9) return scanned;
+        if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) continue;
+        if (marker == 0x00 || marker == 0xD8) return false;
+        if (size - at < 2) return false;
+        const std::size_t length = static_cast<std::size_t>(bytes[at] << 8 | bytes[at + 1]);
+        if (length < 2 || length > size - at) return false;
+        at += length;
+        if (marker != 0xDA) continue;
+        scanned = true;
+        // Entropy-coded data ends at the first marker that is neither a
+        // stuffed zero nor a restart marker.
+        while (true) {
+            const void* found = std::memchr(bytes.data() + at, 0xFF, size - at);
+            if (found == nullptr) return false;
+            at = static_cast<std::size_t>(static_cast<const std::uint8_t*>(found) - bytes.data());
+            if (at + 1 >= size) return false;
+            const std::uint8_t next = bytes[at + 1];
+            if (next == 0x00 || (next >= 0xD0 && next <= 0xD7)) {
+                at += 2;
+            } else if (next == 0xFF) {
+                ++at;
+            } else {
+                break;
+            }
+        }
+    }
+}
+
+bool skip_sub_blocks(MediaBytes bytes, std::size_t& at) {
+    while (true) {
+        if (at >= bytes.size()) return false;
+        const std::size_t length = bytes[at++];
+        if (length == 0) return true;
+        if (length > bytes.size() - at) return false;
+        at += length;
+    }
+}
+
+bool gif_is_whole(MediaBytes bytes) {
+    constexpr std::size_t kHeaderSize = 13;
+    constexpr std::size_t kImageDescriptorSize = 9;
+    auto colour_table_size = [](std::uint8_t flags) -> std::size_t {
+        return (flags & 0x80) ? std::size_t{3} << ((flags & 0x07) + 1) : 0;
+    };
+    if (bytes.size() < kHeaderSize) return false;
+    std::size_t at = kHeaderSize + colour_table_size(bytes[10]);
+    int images = 0;
+    while (at < bytes.size()) {
+        switch (bytes[at++]) {
+        case 0x21:
+            if (at >= bytes.size()) return false;
+            ++at;
+            if (!skip_sub_blocks(bytes, at)) return false;
+            break;
+        case 0x2C:
+            if (bytes.size() - at < kImageDescriptorSize) return false;
+            at += kImageDescriptorSize + colour_table_size(bytes[at + 8]);
+            // The LZW minimum code size byte comes before the data blocks.
+            ++at;
+            if (!skip_sub_blocks(bytes, at)) return false;
+            ++images;
+            break;
+        case 0x3B:
+            return images > 0;
+        default:
+            return false;
+        }
+    }
+    return false;
 }
 
 }  // namespace
 
 QImage decode_picture(MediaBytes bytes) {
-    const char* format = picture_format(bytes);
-    if (format == nullptr) return {};
+    const PictureFormat format = picture_format(bytes);
+    if (format == PictureFormat::none) return {};
+    if (format == PictureFormat::jpeg ? !jpeg_is_whole(bytes) : !gif_is_whole(bytes)) return {};
+
     // fromRawData reads the item in place; the buffer never writes to it.
     const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
                                                     static_cast<qsizetype>(bytes.size()));
     QBuffer buffer;
     buffer.setData(data);
     buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format);
+    QImageReader reader(&buffer, format == PictureFormat::jpeg ? "jpeg" : "gif");
+    reader.setAutoDetectImageFormat(false);
+    // The size comes from the frame header alone; an Exif orientation must not turn the picture.
     reader.setAutoTransform(false);
+
+    const QSize size = reader.size();
+    if (!size.isValid() || size.isEmpty()) return {};
+    if (static_cast<long long>(size.width()) * size.height() > kLargestPicturePixels) return {};
+
     QImage picture;
-    if (!reader.read(&picture)) return {};
+    if (!reader.read(&picture) || picture.size() != size) return {};
+    if (format == PictureFormat::gif) picture.convertTo(QImage::Format_ARGB32);
     return picture;
 }
 

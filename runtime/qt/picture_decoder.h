@@ -7,8 +7,15 @@
 namespace viewer {
 
 // Decodes a JPEG or GIF picture from its bytes, told apart by their first
-// bytes alone.  Anything else, or a picture that cannot be decoded, gives a
+// bytes alone.  The size is the JPEG frame header's or the GIF logical
+// screen's; GIF pictures come out as ARGB with their transparent pixels
+// kept.  Anything else, a cut-off file, a picture whose marker or block
+// structure is broken, or one larger than kLargestPicturePixels, gives a
 // null image.
 QImage decode_picture(MediaBytes bytes);
+
+// The largest picture that decoding accepts, in pixels: far above the
+// program's own pictures, far below what a forged header could ask for.
+inline constexpr long long kLargestPicturePixels = 16LL * 1024 * 1024;
 
 }  // namespace viewer

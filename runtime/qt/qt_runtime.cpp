@@ -12,6 +12,7 @@
 #include "runtime/open_runtime.h"
 #include "runtime/qt/controls.h"
 #include "runtime/qt/display_check.h"
+#include "runtime/qt/fonts.h"
 #include "runtime/qt/picture_decoder.h"
 
 namespace viewer {
@@ -28,6 +29,7 @@ QtRuntime::QtRuntime() {
     if (QApplication::instance() == nullptr) own_application_ = std::make_unique<QApplication>(argc_, argv_);
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
+    install_fonts();
     QPixmap icon;
     const MediaBytes icon_bytes = application_icon();
     icon.loadFromData(icon_bytes.data(), static_cast<uint>(icon_bytes.size()), "ICO");
@@ -48,7 +50,7 @@ BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* own
     // The window is not on the screen yet, so nothing reaches it before its
     // created handler has returned.
     if (description.created != nullptr) description.created(*this);
-    if (description.visible) window->show();
+    if (description.visible) window->show_on_screen();
     return window;
 }
 

@@ -1,0 +1,415 @@
+// The program as a user meets it: the real binary on a desktop with a window
+// manager and a sound server, driven only through the pointer and the window
+// manager, and checked on the screen and on the sound server's sink.
+
+#include <QGuiApplication>
+#include <QImage>
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "resources/media.h"
+#include "tests/e2e/desktop.h"
+#include "tests/e2e/sound_match.h"
+
+namespace viewer::e2e {
+namespace {
+
+std::string& program_path() {
+    static std::string path;
+    return path;
+}
+
+// Controls of the start window, in its client area.
+constexpr QRect kAboutButton(696, 5, 48, 24);
+constexpr QRect kLessonButton(441, 472, 152, 32);
+
+// A stretched picture that is off by rounding or by a different smoothing
+// filter stays well under this mean difference per colour channel; a picture
+// that is shifted, cropped, tiled or centred instead of stretched does not.
+constexpr double kSamePicture = 10.0;
+// A control drawn over the picture changes its area by far more than this.
+constexpr double kControlDrawn = 12.0;
+
+std::vector<QRect> lesson_buttons() {
+    std::vector<QRect> buttons;
+    for (int top : {83, 123, 163, 211, 259, 307, 355, 401, 449}) buttons.emplace_back(39, top, 56, 32);
+    return buttons;
+}
+
+QImage expected_picture(MediaRole role, QSize size) {
+    const std::span<const std::uint8_t> bytes = media_item(role);
+    return QImage::fromData(bytes.data(), static_cast<int>(bytes.size()))
+        .convertToFormat(QImage::Format_RGB32)
+        .scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+}
+
+double mean_difference(const QImage& a, const QImage& b, QRect area) {
+    area &= a.rect() & b.rect();
+    if (area.isEmpty()) return 255.0;
+    long long sum = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        const auto* row_a = reinterpret_cast<const QRgb*>(a.constScanLine(y));
+        const auto* row_b = reinterpret_cast<const QRgb*>(b.constScanLine(y));
+        for (int x = area.left(); x <= area.right(); ++x) {
+            sum += std::abs(qRed(row_a[x]) - qRed(row_b[x])) + std::abs(qGreen(row_a[x]) - qGreen(row_b[x])) +
+                   std::abs(qBlue(row_a[x]) - qBlue(row_b[x]));
+        }
+    }
+    return static_cast<double>(sum) / (3.0 * area.width() * area.height());
+}
+
+struct TileCheck {
+    double worst = 255.0;
+    QRect where;
+};
+
+// The worst 16-by-16 tile of the client area that no control covers; each
+// control's box is widened by two pixels for focus frames and shadows.
+TileCheck worst_uncovered_tile(const QImage& shown, const QImage& expected, const std::vector<QRect>& controls) {
+    TileCheck check{0.0, {}};
+    if (shown.size() != expected.size()) return {};
+    constexpr int kTile = 16;
+    for (int y = 0; y < shown.height(); y += kTile) {
+        for (int x = 0; x < shown.width(); x += kTile) {
+            const QRect tile = QRect(x, y, kTile, kTile) & shown.rect();
+            const bool covered = std::any_of(controls.begin(), controls.end(), [&](const QRect& control) {
+                return control.adjusted(-2, -2, 2, 2).intersects(tile);
+            });
+            if (covered) continue;
+            const double difference = mean_difference(shown, expected, tile);
+            if (difference > check.worst) check = {difference, tile};
+        }
+    }
+    return check;
+}
+
+std::string describe(const QRect& r) {
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+// The darkest pixel inside a control, away from its border: the ink of its caption.
+int darkest_inside(const QImage& shown, QRect control) {
+    int darkest = 255;
+    const QRect inside = control.adjusted(4, 4, -4, -4);
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x) darkest = std::min(darkest, qGray(shown.pixel(x, y)));
+    return darkest;
+}
+
+// The sound's envelope behind two seconds of silence, so that a recording
+// that begins before the sound does still finds its place; offsets into it
+// are counted from the sound's first block.
+constexpr std::ptrdiff_t kSilenceBefore = 200;
+
+std::vector<double> sound_heard_from_silence() {
+    std::vector<double> reference(kSilenceBefore, 0.0);
+    const std::vector<double> item = envelope(wave_samples(media_item(MediaRole::intro_sound)));
+    reference.insert(reference.end(), item.begin(), item.end());
+    return reference;
+}
+
+bool exited_with(std::optional<int> status, int code) {
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == code;
+}
+
+class ProgramTest : public testing::Test {
+protected:
+    // Starts the program and waits for its start window, drawn.
+    void launch() {
+        program_ = std::make_unique<Process>(std::vector<std::string>{program_path()});
+        ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(10000))))
+            << "no start window; the program said: " << program_->output();
+        start_ = desktop_.windows_of(program_->pid()).front();
+        const TileCheck shown = wait_for_picture(start_, MediaRole::start_screen_picture, {kAboutButton, kLessonButton});
+        ASSERT_LT(shown.worst, kSamePicture) << "the start window never showed its picture; worst tile at "
+                                             << describe(shown.where);
+    }
+
+    // Polls the window until its client area shows the picture stretched over
+    // it outside the controls, or the time is up; returns the last look.
+    TileCheck wait_for_picture(xcb_window_t window, MediaRole role, const std::vector<QRect>& controls,
+                               QImage* shown = nullptr) {
+        TileCheck check;
+        QImage last;
+        poll_until(
+            [&] {
+                last = desktop_.grab(window);
+                check = worst_uncovered_tile(last, expected_picture(role, last.size()), controls);
+                return check.worst < kSamePicture;
+            },
+            patience(milliseconds(5000)));
+        if (shown) *shown = last;
+        return check;
+    }
+
+    // Clicks the start window's button and returns the window that it opened.
+    std::optional<xcb_window_t> open_with(QRect button) {
+        desktop_.click(start_, button.center());
+        return desktop_.wait_for_new_window(program_->pid(), {start_}, patience(milliseconds(5000)));
+    }
+
+    void close_and_wait(xcb_window_t window) {
+        desktop_.close(window);
+        ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(5000))))
+            << "the opened window did not close";
+        ASSERT_EQ(desktop_.windows_of(program_->pid()), std::vector<xcb_window_t>{start_});
+    }
+
+    Desktop desktop_;
+    std::unique_ptr<Process> program_;
+    xcb_window_t start_ = 0;
+};
+
+TEST_F(ProgramTest, StartWindowShowsThePictureBehindTwoButtonsAndPlaysTheSound) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    EXPECT_EQ(desktop_.title(start_), "Lumivar");
+    EXPECT_EQ(desktop_.windows_of(program_->pid()).size(), 1u);
+
+    QImage shown;
+    const TileCheck outside = wait_for_picture(start_, MediaRole::start_screen_picture,
+                                               {kAboutButton, kLessonButton}, &shown);
+    EXPECT_LT(outside.worst, kSamePicture) << "worst tile at " << describe(outside.where);
+    const QImage expected = expected_picture(MediaRole::start_screen_picture, shown.size());
+    std::printf("start window: client area %dx%d, worst tile outside the buttons differs by %.2f\n", shown.width(),
+                shown.height(), outside.worst);
+    for (QRect button : {kAboutButton, kLessonButton}) {
+        const double difference = mean_difference(shown, expected, button);
+        EXPECT_GT(difference, kControlDrawn) << "no button at " << describe(button);
+        std::printf("  the button at %s differs by %.2f\n", describe(button).c_str(), difference);
+    }
+
+    const std::vector<double> reference = sound_heard_from_silence();
+    SinkRecording recording;
+    std::this_thread::sleep_for(milliseconds(2500));
+    const std::vector<double> heard = envelope(recording.finish());
+    const EnvelopeMatch match = best_match(reference, heard);
+    EXPECT_GT(match.correlation, 0.8) << "the sink did not carry the introductory sound";
+    // The sound starts from its beginning when the window is built.
+    const auto since_start = std::chrono::duration_cast<milliseconds>(Clock::now() - program_->started());
+    const std::ptrdiff_t into_sound_ms = (match.offset - kSilenceBefore) * 10;
+    EXPECT_LE(into_sound_ms, since_start.count()) << "the recording lies too far into the sound";
+    std::printf("sound: correlation %.3f; the recording began %td ms into the sound, which is %lld ms after "
+                "the program started\n",
+                match.correlation, into_sound_ms, static_cast<long long>(since_start.count()));
+
+    // Closing the start window while the sound plays ends the program at once.
+    ASSERT_TRUE(sink_has_player());
+    const Clock::time_point asked = Clock::now();
+    desktop_.close(start_);
+    const std::optional<int> status = program_->wait_for_exit(patience(milliseconds(3000)));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked).count();
+    EXPECT_TRUE(exited_with(status, 0)) << "the program did not end with status 0";
+    std::printf("closing the start window during the sound: ended after %lld ms\n", static_cast<long long>(took));
+}
+
+TEST_F(ProgramTest, ClosingTheStartWindowEndsTheProgramWithStatusZero) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const Clock::time_point asked = Clock::now();
+    desktop_.close(start_);
+    const std::optional<int> status = program_->wait_for_exit(patience(milliseconds(3000)));
+    const auto took = std::chrono::duration_cast<milliseconds>(Clock::now() - asked).count();
+    EXPECT_TRUE(exited_with(status, 0)) << "the program did not end with status 0; it said: "
+                                        << program_->output();
+    std::printf("closing the start window: ended after %lld ms\n", static_cast<long long>(took));
+}
+
+struct NoDisplayCase {
+    const char* name;
+    std::vector<std::string> environment;
+};
+
+void PrintTo(const NoDisplayCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
+
+// Without a display the toolkit would abort with several lines of its own;
+// the program must say so in one line and fail.
+TEST_P(NoDisplayTest, SaysSoInOneLineAndFails) {
+    Process program({program_path()}, GetParam().environment);
+    const std::optional<int> status = program.wait_for_exit(patience(milliseconds(10000)));
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not exit by itself";
+    EXPECT_NE(WEXITSTATUS(*status), 0);
+    const std::string said = program.output();
+    EXPECT_GT(said.size(), 1u);
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    EXPECT_TRUE(said.ends_with("\n")) << said;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, NoDisplayTest,
+    testing::Values(NoDisplayCase{"DisplayUnset", {"-DISPLAY", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}},
+                    NoDisplayCase{"NoServerOnDisplay", {"DISPLAY=:1999", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+struct OpenedWindowCase {
+    const char* name;
+    QRect button;  // the start window's button that opens it
+    const char* title;
+    MediaRole picture;
+    std::vector<QRect> controls;  // what stands over its picture
+    bool disabled_buttons;        // the controls are buttons that must look disabled
+};
+
+void PrintTo(const OpenedWindowCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OpeningTest : public ProgramTest, public testing::WithParamInterface<OpenedWindowCase> {};
+
+TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
+    const OpenedWindowCase& opened_case = GetParam();
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const QImage start_shown = desktop_.grab(start_);
+
+    const std::optional<xcb_window_t> opened = open_with(opened_case.button);
+    ASSERT_TRUE(opened) << "the button opened no window";
+    EXPECT_EQ(desktop_.title(*opened), opened_case.title);
+
+    QImage shown;
+    const TileCheck outside = wait_for_picture(*opened, opened_case.picture, opened_case.controls, &shown);
+    EXPECT_LT(outside.worst, kSamePicture) << "worst tile at " << describe(outside.where);
+    if (opened_case.disabled_buttons) {
+        const QImage expected = expected_picture(opened_case.picture, shown.size());
+        // An enabled button writes its caption in full black; a disabled one in grey.
+        const int enabled_ink = darkest_inside(start_shown, kLessonButton);
+        for (const QRect& button : opened_case.controls) {
+            EXPECT_GT(mean_difference(shown, expected, button), kControlDrawn) << "no button at " << describe(button);
+            EXPECT_GT(darkest_inside(shown, button), enabled_ink + 40)
+                << "the button at " << describe(button) << " does not look disabled";
+        }
+    }
+
+    // Out of the way, so that the pointer reaches the start window's buttons.
+    desktop_.move(*opened, {50, 640});
+    ASSERT_TRUE(poll_until([&] { return desktop_.client_rect(*opened).top() >= 640; }, patience(milliseconds(3000))));
+    desktop_.click(start_, kLessonButton.center());
+    desktop_.click(start_, kAboutButton.center());
+    desktop_.close(start_);
+    const std::vector<xcb_window_t> both{start_, *opened};
+    const bool unchanged = !poll_until(
+        [&] {
+            std::vector<xcb_window_t> now = desktop_.windows_of(program_->pid());
+            std::sort(now.begin(), now.end());
+            std::vector<xcb_window_t> expected = both;
+            std::sort(expected.begin(), expected.end());
+            return now != expected || !program_->running();
+        },
+        patience(milliseconds(700)));
+    EXPECT_TRUE(unchanged) << "clicking or closing the start window did something while the window was open";
+    ASSERT_TRUE(program_->running());
+
+    ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+    ASSERT_TRUE(program_->running()) << "closing the opened window ended the program";
+
+    // The start window takes clicks again, and the window opens afresh.
+    const std::optional<xcb_window_t> again = open_with(opened_case.button);
+    ASSERT_TRUE(again) << "the start window took no click after the window was closed";
+    EXPECT_LT(wait_for_picture(*again, opened_case.picture, opened_case.controls).worst, kSamePicture);
+    ASSERT_NO_FATAL_FAILURE(close_and_wait(*again));
+}
+
+// The About window's controls: banner, badge, rights lines and support row.
+const std::vector<QRect> kAboutControls{{184, 96, 112, 64}, {96, 24, 280, 64},   {158, 272, 178, 24},
+                                        {81, 273, 59, 24},  {64, 248, 320, 24}, {104, 208, 288, 48}};
+
+INSTANTIATE_TEST_SUITE_P(
+    Windows, OpeningTest,
+    testing::Values(OpenedWindowCase{"Lesson", kLessonButton, "   ---------------Lumivar 2.0---------------第一课",
+                                     MediaRole::lesson_page_picture, lesson_buttons(), true},
+                    OpenedWindowCase{"About", kAboutButton, "", MediaRole::about_backdrop_picture, kAboutControls,
+                                     false}),
+    [](const testing::TestParamInfo<OpenedWindowCase>& info) { return info.param.name; });
+
+TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::vector<double> reference = sound_heard_from_silence();
+    const Clock::time_point began = Clock::now();
+    SinkRecording recording;
+    for (int round = 0; round < 2; ++round) {
+        for (QRect button : {kLessonButton, kAboutButton}) {
+            const std::optional<xcb_window_t> opened = open_with(button);
+            ASSERT_TRUE(opened);
+            ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+        }
+    }
+    std::this_thread::sleep_until(began + milliseconds(6000));
+    const std::vector<double> heard = envelope(recording.finish());
+    // The sink only runs while something plays into it, so a pause of the
+    // sound would show as a recording shorter than the time it took.
+    const auto recorded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
+    EXPECT_GE(static_cast<long long>(heard.size()) * 10, recorded_for - 500)
+        << "the sound paused: " << heard.size() * 10 << " ms heard in " << recorded_for << " ms";
+    std::printf("heard %zu ms of sound in %lld ms\n", heard.size() * 10, static_cast<long long>(recorded_for));
+
+    // Each stretch of the recording must sit in the sound where the first one
+    // does plus its own distance from it: a restart would jump back.
+    constexpr std::size_t kStretch = 150;
+    ASSERT_GE(heard.size(), 3 * kStretch) << "the recording is too short";
+    std::optional<std::ptrdiff_t> first;
+    for (std::size_t at = 0; at + kStretch <= heard.size(); at += kStretch) {
+        const EnvelopeMatch match = best_match(reference, std::span(heard).subspan(at, kStretch));
+        std::printf("stretch at %zu ms: correlation %.3f, %td ms into the sound\n", at * 10, match.correlation,
+                    (match.offset - kSilenceBefore) * 10);
+        EXPECT_GT(match.correlation, 0.7) << "the stretch at " << at * 10 << " ms does not sound like the item";
+        const std::ptrdiff_t start_of_sound = match.offset - static_cast<std::ptrdiff_t>(at);
+        if (!first) first = start_of_sound;
+        EXPECT_NEAR(static_cast<double>(start_of_sound), static_cast<double>(*first), 5.0)
+            << "the sound jumped at " << at * 10 << " ms of the recording";
+    }
+}
+
+TEST_F(ProgramTest, TwentyOpeningsOfEachWindowLeaveTheProgramRunningWithoutGrowth) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    constexpr int kCycles = 20;
+    for (QRect button : {kLessonButton, kAboutButton}) {
+        std::vector<long> anonymous;
+        std::printf("%s window, after each opening and closing: VmRSS / RssAnon kB\n",
+                    button == kLessonButton ? "lesson" : "About");
+        for (int cycle = 0; cycle < kCycles; ++cycle) {
+            const std::optional<xcb_window_t> opened = open_with(button);
+            ASSERT_TRUE(opened) << "cycle " << cycle;
+            ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+            ASSERT_TRUE(program_->running());
+            anonymous.push_back(proc_status_kb(program_->pid(), "RssAnon"));
+            std::printf("  %2d: %ld / %ld\n", cycle + 1, proc_status_kb(program_->pid(), "VmRSS"), anonymous.back());
+        }
+#if !defined(__SANITIZE_ADDRESS__)
+        // Pages of the sound that plays on are mapped from the program file
+        // and count in VmRSS; the anonymous memory is what a leak would grow.
+        // The first openings fill the toolkit's caches, so growth is judged
+        // from the fifth on: one leaked picture per opening would be 0.6 MB or more.
+        const long growth = anonymous.back() - anonymous[4];
+        EXPECT_LT(growth, 1024) << "anonymous memory grew by " << growth << " kB over " << kCycles - 5
+                                << " openings";
+#endif
+    }
+}
+
+}  // namespace
+}  // namespace viewer::e2e
+
+int main(int argc, char** argv) {
+    testing::InitGoogleTest(&argc, argv);
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg.starts_with("--program=")) viewer::e2e::program_path() = arg.substr(10);
+    }
+    if (viewer::e2e::program_path().empty()) {
+        std::fprintf(stderr, "usage: program_e2e_test --program=PATH [gtest options]\n");
+        return 2;
+    }
+    QGuiApplication application(argc, argv);
+    return RUN_ALL_TESTS();
+}
