@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <vector>
 
 #include "resources/media.h"
@@ -140,7 +141,8 @@ std::vector<std::uint8_t> tone_wave(int milliseconds) {
     tag("data");
     put(frames * kBytesPerFrame, 4);
     for (int i = 0; i < frames; ++i) {
-        const auto sample = static_cast<std::int16_t>(8000 * std::sin(2 * M_PI * 440 * i / kFrameRate));
+        const double phase = 2 * std::numbers::pi * 440 * i / kFrameRate;
+        const auto sample = static_cast<std::int16_t>(8000 * std::sin(phase));
         put(static_cast<std::uint16_t>(sample), 2);
         put(static_cast<std::uint16_t>(sample), 2);
     }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
@@ -107,7 +108,8 @@ const std::vector<Malformed>& malformed_cases() {
         {"wrong outer tag", riff({{"fmt ", Fmt{}.body()}, {"data", samples(16)}}, "RIFX")},
         {"wrong form", riff({{"fmt ", Fmt{}.body()}, {"data", samples(16)}}, "RIFF", "AVI ")},
         {"RIFF size past the end", riff({{"fmt ", Fmt{}.body()}, {"data", samples(16)}}, "RIFF", "WAVE", 2)},
-        {"RIFF size ending inside data", riff({{"fmt ", Fmt{}.body()}, {"data", samples(16)}}, "RIFF", "WAVE", -4)},
+        {"RIFF size ending inside data",
+         riff({{"fmt ", Fmt{}.body()}, {"data", samples(16)}}, "RIFF", "WAVE", -4)},
         {"data size past the end", riff({{"fmt ", Fmt{}.body()}, {"data", samples(16), 20}})},
         {"data size near 4 GiB", riff({{"fmt ", Fmt{}.body()}, {"data", samples(16), 0xFFFFFFF0}})},
         {"fmt size past the end", riff({{"fmt ", Fmt{}.body(), 4000}, {"data", samples(16)}})},
@@ -124,7 +126,8 @@ const std::vector<Malformed>& malformed_cases() {
         {"float format tag", plain(with([](Fmt& f) { f.tag = 3; }))},
         {"extensible format tag", plain(with([](Fmt& f) { f.tag = 0xFFFE; }))},
         {"zero channels", plain(with([](Fmt& f) { f.channels = 0; f.block_align = 0; f.byte_rate = 0; }))},
-        {"three channels", plain(with([](Fmt& f) { f.channels = 3; f.block_align = 6; f.byte_rate = 66150; }), 18)},
+        {"three channels",
+         plain(with([](Fmt& f) { f.channels = 3; f.block_align = 6; f.byte_rate = 66150; }), 18)},
         {"24 bits", plain(with([](Fmt& f) { f.bits = 24; f.block_align = 6; f.byte_rate = 66150; }), 18)},
         {"12 bits", plain(with([](Fmt& f) { f.bits = 12; f.block_align = 3; f.byte_rate = 33075; }), 18)},
         {"odd block align", plain(with([](Fmt& f) { f.block_align = 3; f.byte_rate = 33075; }), 18)},

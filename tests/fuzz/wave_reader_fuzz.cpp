@@ -12,6 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sound) return 0;
     const std::uint32_t frame = sound->format.bytes_per_frame();
     if (frame == 0 || sound->frames.size() % frame != 0) std::abort();
-    if (sound->frames.data() < data || sound->frames.data() + sound->frames.size() > data + size) std::abort();
+    const std::uint8_t* first = sound->frames.data();
+    if (first < data || first + sound->frames.size() > data + size) std::abort();
     return 0;
 }
