@@ -290,6 +290,15 @@ SinkRecording::~SinkRecording() {
     std::remove(path_.c_str());
 }
 
+bool SinkRecording::wait_until_recording(Clock::duration patience) {
+    const Clock::time_point until = Clock::now() + patience;
+    while (read_file(path_).empty()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+}
+
 std::vector<std::int16_t> SinkRecording::finish() {
     recorder_.terminate();
     recorder_.wait_for_exit(milliseconds(5000));

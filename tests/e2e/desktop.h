@@ -118,6 +118,10 @@ public:
     SinkRecording(const SinkRecording&) = delete;
     SinkRecording& operator=(const SinkRecording&) = delete;
 
+    // Waits until the recorder has written its first samples: connecting to
+    // the sound server can take a good part of a second.
+    bool wait_until_recording(Clock::duration patience);
+
     // Stops the recorder and returns the interleaved samples.
     std::vector<std::int16_t> finish();
 

@@ -335,8 +335,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const std::vector<double> reference = sound_heard_from_silence();
-    const Clock::time_point began = Clock::now();
     SinkRecording recording;
+    ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
+    const Clock::time_point began = Clock::now();
     for (int round = 0; round < 2; ++round) {
         for (QRect button : {kLessonButton, kAboutButton}) {
             const std::optional<xcb_window_t> opened = open_with(button);
