@@ -5,12 +5,13 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ clang libgtest-dev libgmock-dev libbenchmark-dev
+    cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-multimedia-dev qt6-qpa-plugins libxcb1-dev
     # run: Chinese and Latin faces
     fonts-noto-cjk fonts-liberation2
-    # end-to-end tests: a display, a window manager, a sound sink, and tools to drive them
-    xvfb xauth openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils libjpeg-turbo-progs
+    # end-to-end tests: a display, a window manager, a sound sink, tools to drive them,
+    # and independent decoders to compare pictures with
+    xvfb xauth openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils libjpeg-turbo-progs imagemagick
 )
 
 missing=()
