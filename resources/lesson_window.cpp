@@ -17,11 +17,6 @@ constexpr FontRecord kSongTi{
     .face_name = "宋体\0a"_face,
 };
 
-constexpr ButtonSettings lesson_button(std::string_view caption) {
-    return {.format_version = 1, .word1 = 0, .horizontal_alignment = kAlignCentre,
-            .vertical_alignment = kAlignCentre, .word4 = 0, .font = nullptr, .caption = caption};
-}
-
 constexpr TransparentLabelSettings kHiddenLabel{
     .format_version = 1, .horizontal_alignment = kAlignLeft, .text_colour = ColourWord{0x000000FF},
     .word3 = 0, .word4 = 1, .word_wrap = 1, .font = &kSongTi, .caption = ""_gbk,
@@ -30,15 +25,15 @@ constexpr TransparentLabelSettings kHiddenLabel{
 constexpr ControlDescription kControls[] = {
     //name            left  top  width height visible disabled tab_stop clicked  settings
     {"透明标签1"_gbk, 120,  72,   16,  480,  false,  false,   false,   nullptr, kHiddenLabel},
-    {"按钮9"_gbk,      39, 449,   56,   32,  true,   true,    true,    nullptr, lesson_button("第十课"_gbk)},
-    {"按钮8"_gbk,      39, 401,   56,   32,  true,   true,    true,    nullptr, lesson_button("第九课"_gbk)},
-    {"按钮7"_gbk,      39, 355,   56,   32,  true,   true,    true,    nullptr, lesson_button("第八课"_gbk)},
-    {"按钮6"_gbk,      39, 307,   56,   32,  true,   true,    true,    nullptr, lesson_button("第七课"_gbk)},
-    {"按钮5"_gbk,      39, 259,   56,   32,  true,   true,    true,    nullptr, lesson_button("第六课"_gbk)},
-    {"按钮4"_gbk,      39, 211,   56,   32,  true,   true,    true,    nullptr, lesson_button("第5课"_gbk)},
-    {"按钮3"_gbk,      39, 163,   56,   32,  true,   true,    true,    nullptr, lesson_button("第四课"_gbk)},
-    {"按钮2"_gbk,      39, 123,   56,   32,  true,   true,    true,    nullptr, lesson_button("第三课"_gbk)},
-    {"按钮1"_gbk,      39,  83,   56,   32,  true,   true,    true,    nullptr, lesson_button("第二课"_gbk)},
+    {"按钮9"_gbk,      39, 449,   56,   32,  true,   true,    true,    nullptr, centred_button("第十课"_gbk)},
+    {"按钮8"_gbk,      39, 401,   56,   32,  true,   true,    true,    nullptr, centred_button("第九课"_gbk)},
+    {"按钮7"_gbk,      39, 355,   56,   32,  true,   true,    true,    nullptr, centred_button("第八课"_gbk)},
+    {"按钮6"_gbk,      39, 307,   56,   32,  true,   true,    true,    nullptr, centred_button("第七课"_gbk)},
+    {"按钮5"_gbk,      39, 259,   56,   32,  true,   true,    true,    nullptr, centred_button("第六课"_gbk)},
+    {"按钮4"_gbk,      39, 211,   56,   32,  true,   true,    true,    nullptr, centred_button("第5课"_gbk)},
+    {"按钮3"_gbk,      39, 163,   56,   32,  true,   true,    true,    nullptr, centred_button("第四课"_gbk)},
+    {"按钮2"_gbk,      39, 123,   56,   32,  true,   true,    true,    nullptr, centred_button("第三课"_gbk)},
+    {"按钮1"_gbk,      39,  83,   56,   32,  true,   true,    true,    nullptr, centred_button("第二课"_gbk)},
 };
 
 }  // namespace

@@ -9,15 +9,10 @@ namespace {
 
 using namespace literals;
 
-constexpr ButtonSettings button(std::string_view caption) {
-    return {.format_version = 1, .word1 = 0, .horizontal_alignment = kAlignCentre,
-            .vertical_alignment = kAlignCentre, .word4 = 0, .font = nullptr, .caption = caption};
-}
-
 constexpr ControlDescription kControls[] = {
     //name        left  top  width height visible disabled tab_stop clicked                    settings
-    {"按钮4"_gbk, 696,   5,   48,  24,   true,   false,   true,    on_about_button_clicked,  button("关于"_gbk)},
-    {"按钮1"_gbk, 441, 472,  152,  32,   true,   false,   true,    on_lesson_button_clicked, button("点击进入学习"_gbk)},
+    {"按钮4"_gbk, 696,   5,   48,  24,   true,   false,   true,    on_about_button_clicked,  centred_button("关于"_gbk)},
+    {"按钮1"_gbk, 441, 472,  152,  32,   true,   false,   true,    on_lesson_button_clicked, centred_button("点击进入学习"_gbk)},
 };
 
 }  // namespace

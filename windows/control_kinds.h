@@ -61,6 +61,13 @@ struct ButtonSettings {
     std::string_view caption;
 };
 
+// Every button of the program stores these words: its caption centred both
+// ways in the default font.
+constexpr ButtonSettings centred_button(std::string_view caption) {
+    return {.format_version = 1, .word1 = 0, .horizontal_alignment = kAlignCentre,
+            .vertical_alignment = kAlignCentre, .word4 = 0, .font = nullptr, .caption = caption};
+}
+
 struct PictureButtonSettings {
     std::int32_t format_version;
     std::int32_t word1;

@@ -58,16 +58,14 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
     // move() places the frame's outer corner, which is what the description stores.
     move(description.left, description.top);
     setEnabled(!description.disabled);
-    // The default colour is the platform's own window background.
-    if (description.background_colour.is_default()) {
-        setAutoFillBackground(true);
-    } else {
+    // The default colour leaves the platform's own window background.
+    const ColourWord colour = description.background_colour;
+    if (!colour.is_default()) {
         QPalette colours = palette();
-        const ColourWord colour = description.background_colour;
         colours.setColor(QPalette::Window, QColor(colour.red(), colour.green(), colour.blue()));
         setPalette(colours);
-        setAutoFillBackground(true);
     }
+    setAutoFillBackground(true);
 }
 
 void BuiltWindow::show_on_screen() {

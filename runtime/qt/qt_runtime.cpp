@@ -37,8 +37,13 @@ QtRuntime::QtRuntime() {
 }
 
 QtRuntime::~QtRuntime() {
+    close_everything();
+}
+
+void QtRuntime::close_everything() {
     sound_.reset();
     for (auto& [description, window] : windows_) delete window.data();
+    windows_.clear();
 }
 
 BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality) {
@@ -74,8 +79,7 @@ void QtRuntime::run_message_loop(std::int32_t value) {
 
 void QtRuntime::end_program() {
     const std::int32_t status = exit_value_;
-    sound_.reset();
-    for (auto& [description, window] : windows_) delete window.data();
+    close_everything();
     own_application_.reset();
     std::exit(status);
 }

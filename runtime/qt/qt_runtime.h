@@ -34,6 +34,8 @@ public:
     BuiltWindow* window(const WindowDescription& description) const;
 
 private:
+    // Stops the sound and deletes every window still open.
+    void close_everything();
     BuiltWindow* build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality);
 
     int argc_ = 1;
