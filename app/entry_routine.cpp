@@ -1,6 +1,6 @@
 #include "app/entry_routine.h"
 
-#include "resources/windows.h"
+#include "windows/windows.h"
 #include "runtime/runtime.h"
 
 namespace viewer {

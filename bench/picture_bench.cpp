@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "resources/media.h"
-#include "resources/windows.h"
+#include "windows/windows.h"
 #include "runtime/qt/picture_decoder.h"
 #include "runtime/window_frame.h"
 

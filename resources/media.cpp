@@ -1,16 +1,12 @@
 #include "resources/media.h"
 
-#define DECLARE_MEDIA(symbol)                        \
-    extern "C" const std::uint8_t symbol##_start[]; \
-    extern "C" const std::uint8_t symbol##_end[];
-
-DECLARE_MEDIA(viewer_media_start_screen)
-DECLARE_MEDIA(viewer_media_intro_sound)
-DECLARE_MEDIA(viewer_media_lesson_page)
-DECLARE_MEDIA(viewer_media_about_backdrop)
-DECLARE_MEDIA(viewer_media_about_banner)
-DECLARE_MEDIA(viewer_media_about_badge)
-DECLARE_MEDIA(viewer_media_app_icon)
+#define MEDIA_ITEM(role, file)                            \
+    extern "C" const std::uint8_t viewer_media_##role##_start[]; \
+    extern "C" const std::uint8_t viewer_media_##role##_end[];
+#define ICON_ITEM MEDIA_ITEM
+#include "resources/media.def"
+#undef MEDIA_ITEM
+#undef ICON_ITEM
 
 namespace viewer {
 namespace {
@@ -23,24 +19,18 @@ std::span<const std::uint8_t> between(const std::uint8_t* start, const std::uint
 
 std::span<const std::uint8_t> media_item(MediaRole role) {
     switch (role) {
-    case MediaRole::start_screen_picture:
-        return between(viewer_media_start_screen_start, viewer_media_start_screen_end);
-    case MediaRole::intro_sound:
-        return between(viewer_media_intro_sound_start, viewer_media_intro_sound_end);
-    case MediaRole::lesson_page_picture:
-        return between(viewer_media_lesson_page_start, viewer_media_lesson_page_end);
-    case MediaRole::about_backdrop_picture:
-        return between(viewer_media_about_backdrop_start, viewer_media_about_backdrop_end);
-    case MediaRole::about_banner_picture:
-        return between(viewer_media_about_banner_start, viewer_media_about_banner_end);
-    case MediaRole::about_badge_picture:
-        return between(viewer_media_about_badge_start, viewer_media_about_badge_end);
+#define MEDIA_ITEM(role, file) \
+    case MediaRole::role: return between(viewer_media_##role##_start, viewer_media_##role##_end);
+#define ICON_ITEM(role, file)
+#include "resources/media.def"
+#undef MEDIA_ITEM
+#undef ICON_ITEM
     }
     return {};
 }
 
 std::span<const std::uint8_t> application_icon() {
-    return between(viewer_media_app_icon_start, viewer_media_app_icon_end);
+    return between(viewer_media_application_icon_start, viewer_media_application_icon_end);
 }
 
 }  // namespace viewer

@@ -9,12 +9,11 @@
 namespace viewer {
 
 enum class MediaRole {
-    start_screen_picture,
-    intro_sound,
-    lesson_page_picture,
-    about_backdrop_picture,
-    about_banner_picture,
-    about_badge_picture,
+#define MEDIA_ITEM(role, file) role,
+#define ICON_ITEM(role, file)
+#include "resources/media.def"
+#undef MEDIA_ITEM
+#undef ICON_ITEM
 };
 
 std::span<const std::uint8_t> media_item(MediaRole role);

@@ -4,7 +4,7 @@
 // size.  The run time uses one fixed allowance on every desktop, so a window's
 // client area is the same wherever it runs.
 
-#include "resources/window_description.h"
+#include "description/window_description.h"
 
 namespace viewer {
 

@@ -16,7 +16,8 @@
 #include <span>
 #include <vector>
 
-#include "resources/windows.h"
+#include "tests/fixtures.h"
+#include "windows/windows.h"
 #include "runtime/gbk.h"
 #include "runtime/qt/controls.h"
 #include "runtime/qt/fonts.h"
@@ -48,13 +49,6 @@ BuiltWindow* about_window(QtRuntime& runtime) {
     return window;
 }
 
-template <typename Settings>
-const Settings& settings_of(const WindowDescription& window, std::string_view gbk_name) {
-    for (const ControlDescription& c : window.controls)
-        if (c.name == gbk_name) return std::get<Settings>(c.settings);
-    throw std::invalid_argument("no such control");
-}
-
 // The pixels of the window that change when the control is hidden.
 std::vector<QPoint> painted_by(BuiltWindow* window, QWidget* control) {
     const QImage shown = grab(window);
@@ -73,7 +67,7 @@ std::vector<QPoint> painted_by(BuiltWindow* window, QWidget* control) {
 TEST(TransparentLabel, TextIsCutAtTheLabelsRectangle) {
     QtRuntime runtime;
     BuiltWindow* window = about_window(runtime);
-    QWidget* label = window->control("透明标签5"_gbk);
+    QWidget* label = window->control(about_controls::kSupportLabel);
     const QRect place = label->geometry();
     const std::vector<QPoint> changed = painted_by(window, label);
     ASSERT_FALSE(changed.empty());
@@ -91,7 +85,7 @@ TEST(TransparentLabel, TextIsCutAtTheLabelsRectangle) {
 TEST(TransparentLabel, BackgroundShowsBetweenTheLetters) {
     QtRuntime runtime;
     BuiltWindow* window = about_window(runtime);
-    QWidget* label = window->control("透明标签3"_gbk);
+    QWidget* label = window->control(about_controls::kRightsHolderLabel);
     const QRect place = label->geometry();
     const std::vector<QPoint> changed = painted_by(window, label);
     ASSERT_FALSE(changed.empty());
@@ -99,7 +93,7 @@ TEST(TransparentLabel, BackgroundShowsBetweenTheLetters) {
 
     // The caption is set against the right edge, with four blanks in its middle.
     const QString caption = QString::fromStdString(
-        gbk_to_utf8(settings_of<TransparentLabelSettings>(kAboutWindow, "透明标签3"_gbk).caption));
+        gbk_to_utf8(settings_of<TransparentLabelSettings>(kAboutWindow, about_controls::kRightsHolderLabel).caption));
     const qsizetype blanks = caption.indexOf("    ");
     ASSERT_GT(blanks, 0);
     const QFontMetrics metrics(label->font());
@@ -115,38 +109,40 @@ TEST(TransparentLabel, BackgroundShowsBetweenTheLetters) {
     EXPECT_GT(right_of_blanks, 0);
 }
 
-constexpr FontRecord kSongTi{
-    .height = -16, .width = 0, .escapement = 0, .orientation = 0, .weight = 400,
-    .italic = 0, .underline = 0, .strike_out = 0, .char_set = kCharSetGb2312,
-    .out_precision = 3, .clip_precision = 2, .quality = 1, .pitch_and_family = 0x02,
-    .face_name = "宋体\0a"_face,
-};
-
 void count_click(Runtime&);
 void count_hidden_click(Runtime&);
 void count_disabled_click(Runtime&);
 
-constexpr ButtonSettings button(std::string_view caption) {
-    return {1, 0, kAlignCentre, kAlignCentre, 0, nullptr, caption};
-}
-
 constexpr TransparentLabelSettings kRedLabel{
-    1, kAlignLeft, ColourWord{0x000000FF}, 0, 1, 1, &kSongTi, "第二课第三课"_gbk,
+    .format_version = 1, .horizontal_alignment = Alignment::left, .text_colour = ColourWord{0x000000FF},
+    .word3 = 0, .word4 = 1, .word_wrap = 1, .font = &shared_fonts::kSongTi16, .caption = "第二课第三课"_gbk,
 };
 
 constexpr HyperlinkBoxSettings kLinkWithTarget{
-    1, kAlignLeft, ColourWord{0x00FF0000}, ColourWord{0x00000080}, ColourWord{0x00A85E33}, kDefaultColour, 5,
-    nullptr, ""_gbk, "help"_gbk, "https://lumivar.example/help"_gbk,
+    .format_version = 1,
+    .horizontal_alignment = Alignment::left,
+    .link_colour1 = ColourWord{0x00FF0000},
+    .link_colour2 = ColourWord{0x00000080},
+    .link_colour3 = ColourWord{0x00A85E33},
+    .background_colour = kDefaultColour,
+    .word6 = 5,
+    .font = nullptr,
+    .caption = ""_gbk,
+    .link_text = "help"_gbk,
+    .link_target = "https://lumivar.example/help"_gbk,
 };
+
+constexpr std::string_view kShownButton = "按钮1"_gbk;
+constexpr std::string_view kRedLabelName = "透明标签1"_gbk;
 
 // One button of each state that must not be reachable, beside one that is,
 // then a red label and a hyperlink box with a target.
 constexpr ControlDescription kProbeControls[] = {
     //name             left top width height visible disabled tab_stop clicked               settings
-    {"按钮1"_gbk,       10,  10,  80,  30,   true,   false,   true,    count_click,          button("关于"_gbk)},
-    {"按钮2"_gbk,       10,  50,  80,  30,   false,  false,   true,    count_hidden_click,   button("第二课"_gbk)},
-    {"按钮3"_gbk,       10,  90,  80,  30,   true,   true,    true,    count_disabled_click, button("第三课"_gbk)},
-    {"透明标签1"_gbk,  120,  10, 120,  40,   true,   false,   false,   nullptr,              kRedLabel},
+    {kShownButton,      10,  10,  80,  30,   true,   false,   true,    count_click,          centred_button("关于"_gbk)},
+    {"按钮2"_gbk,       10,  50,  80,  30,   false,  false,   true,    count_hidden_click,   centred_button("第二课"_gbk)},
+    {"按钮3"_gbk,       10,  90,  80,  30,   true,   true,    true,    count_disabled_click, centred_button("第三课"_gbk)},
+    {kRedLabelName,    120,  10, 120,  40,   true,   false,   false,   nullptr,              kRedLabel},
     {"超级链接框1"_gbk, 120,  60, 200,  24,   true,   false,   false,   nullptr,              kLinkWithTarget},
 };
 
@@ -190,7 +186,7 @@ TEST(TransparentLabel, RedColourWordPaintsRed) {
     white.fill(Qt::white);
     window->set_background(white);
     const QImage pixels = grab(window);
-    const QRect place = window->control("透明标签1"_gbk)->geometry();
+    const QRect place = window->control(kRedLabelName)->geometry();
     int red = 0;
     for (int y = place.top(); y <= place.bottom(); ++y) {
         for (int x = place.left(); x <= place.right(); ++x) {
@@ -222,14 +218,14 @@ TEST(CommonFlags, HiddenAndDisabledButtonsTakeNoFocus) {
         QTest::keyClick(window, Qt::Key_Tab);
         if (QApplication::focusWidget() != nullptr) reached.insert(QApplication::focusWidget());
     }
-    EXPECT_EQ(reached, std::set<QWidget*>{window->control("按钮1"_gbk)});
+    EXPECT_EQ(reached, std::set<QWidget*>{window->control(kShownButton)});
 }
 
 TEST(Button, SpaceOrEnterOnTheFocusedButtonClicksIt) {
     for (const Qt::Key key : {Qt::Key_Space, Qt::Key_Return, Qt::Key_Enter}) {
         QtRuntime runtime;
         BuiltWindow* window = probe_window(runtime);
-        QWidget* button = window->control("按钮1"_gbk);
+        QWidget* button = window->control(kShownButton);
         QTest::keyClick(window, Qt::Key_Tab);
         ASSERT_EQ(QApplication::focusWidget(), button);
         QTest::keyClick(button, key);
@@ -272,7 +268,7 @@ TEST(HyperlinkBox, ClickWithAnEmptyTargetOpensNothing) {
     UrlRecorder recorder;
     BuiltWindow* window = about_window(runtime);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
-    const QRect place = window->control("超级链接框2"_gbk)->geometry();
+    const QRect place = window->control(about_controls::kSupportLink)->geometry();
     for (const QPoint at : {place.center(), place.topLeft() + QPoint(40, 12), place.topLeft() + QPoint(2, 2)})
         QTest::mouseClick(window->windowHandle(), Qt::LeftButton, {}, at);
     EXPECT_TRUE(recorder.opened.empty());
@@ -283,7 +279,7 @@ TEST(HyperlinkBox, ClickWithAnEmptyTargetOpensNothing) {
 TEST(HyperlinkBox, EmptyCaptionShowsTheLinkTextInBlue) {
     QtRuntime runtime;
     BuiltWindow* window = about_window(runtime);
-    QWidget* box = window->control("超级链接框2"_gbk);
+    QWidget* box = window->control(about_controls::kSupportLink);
     const QRect place = box->geometry();
     std::vector<QPoint> changed = painted_by(window, box);
     ASSERT_FALSE(changed.empty());
@@ -295,7 +291,7 @@ TEST(HyperlinkBox, EmptyCaptionShowsTheLinkTextInBlue) {
         last = std::max(last, p.x());
     }
     const QString link_text = QString::fromStdString(
-        gbk_to_utf8(settings_of<HyperlinkBoxSettings>(kAboutWindow, "超级链接框2"_gbk).link_text));
+        gbk_to_utf8(settings_of<HyperlinkBoxSettings>(kAboutWindow, about_controls::kSupportLink).link_text));
     ASSERT_TRUE(link_text.startsWith("    "));
     const QFontMetrics metrics(box->font());
     EXPECT_NEAR(first - place.left(), metrics.horizontalAdvance("    "), 3);
@@ -408,9 +404,9 @@ TEST(Fonts, LabelsUseStandInFacesAtTheirStoredSizeAndWeight) {
         bool bold;
     };
     const Case cases[] = {
-        {"透明标签5"_gbk, "Noto Serif CJK SC", 16, false},
-        {"透明标签4"_gbk, "Liberation Sans", 16, true},
-        {"透明标签3"_gbk, "Noto Sans CJK SC", 21, true},
+        {about_controls::kSupportLabel, "Noto Serif CJK SC", 16, false},
+        {about_controls::kCopyrightLabel, "Liberation Sans", 16, true},
+        {about_controls::kRightsHolderLabel, "Noto Sans CJK SC", 21, true},
     };
     for (const Case& c : cases) {
         const QFontInfo info(window->control(c.label)->font());
@@ -431,7 +427,7 @@ TEST(Fonts, NegativeHeightIsTheEmAndPositiveTheWholeCell) {
     };
     const Case cases[] = {{-16, 16, 0}, {-21, 21, 0}, {24, 0, 24}, {40, 0, 40}};
     for (const Case& c : cases) {
-        FontRecord record = kSongTi;
+        FontRecord record = shared_fonts::kSongTi16;
         record.height = c.height;
         const QFont font = make_font(&record);
         if (c.pixel_size != 0) {
@@ -473,9 +469,9 @@ TEST(Fonts, ChineseCaptionsDrawRealGlyphs) {
         const char* caption;
     };
     const Case cases[] = {
-        {runtime.window(kAboutWindow)->control("透明标签3"_gbk), "版权所有星忆学苑"},
-        {runtime.window(kAboutWindow)->control("透明标签5"_gbk), "客服邮箱"},
-        {runtime.window(kLessonWindow)->control("按钮1"_gbk), "第二课"},
+        {runtime.window(kAboutWindow)->control(about_controls::kRightsHolderLabel), "版权所有星忆学苑"},
+        {runtime.window(kAboutWindow)->control(about_controls::kSupportLabel), "客服邮箱"},
+        {runtime.window(kLessonWindow)->control(lesson_controls::kLesson2Button), "第二课"},
     };
     for (const Case& c : cases) {
         const QFont font = c.control->font();

@@ -6,10 +6,11 @@
 #include <set>
 #include <string>
 
-#include "resources/windows.h"
+#include "tests/fixtures.h"
+#include "windows/windows.h"
 #include "runtime/gbk.h"
 #include "runtime/window_frame.h"
-#include "windows/font_record.h"
+#include "runtime/font_request.h"
 
 namespace viewer {
 namespace {
@@ -17,12 +18,6 @@ namespace {
 using namespace literals;
 
 const WindowDescription* const kWindows[] = {&kStartWindow, &kLessonWindow, &kAboutWindow};
-
-const ControlDescription& control(const WindowDescription& window, std::string_view gbk_name) {
-    for (const ControlDescription& c : window.controls)
-        if (c.name == gbk_name) return c;
-    throw std::runtime_error("no such control");
-}
 
 std::string utf8_to_gbk(const std::string& utf8) {
     iconv_t cd = iconv_open("GBK", "UTF-8");
@@ -66,16 +61,16 @@ const TextCase kTexts[] = {
     {kStartWindow.title, "Lumivar"},
     {kLessonWindow.title, "   ---------------Lumivar 2.0---------------第一课"},
     {kAboutWindow.title, ""},
-    {std::get<ButtonSettings>(control(kStartWindow, "按钮1"_gbk).settings).caption, "点击进入学习"},
-    {std::get<ButtonSettings>(control(kStartWindow, "按钮4"_gbk).settings).caption, "关于"},
-    {std::get<ButtonSettings>(control(kLessonWindow, "按钮4"_gbk).settings).caption, "第5课"},
-    {std::get<ButtonSettings>(control(kLessonWindow, "按钮9"_gbk).settings).caption, "第十课"},
+    {settings_of<ButtonSettings>(kStartWindow, start_controls::kLessonButton).caption, "点击进入学习"},
+    {settings_of<ButtonSettings>(kStartWindow, start_controls::kAboutButton).caption, "关于"},
+    {settings_of<ButtonSettings>(kLessonWindow, lesson_controls::kLesson5Button).caption, "第5课"},
+    {settings_of<ButtonSettings>(kLessonWindow, lesson_controls::kLesson10Button).caption, "第十课"},
 };
 
 TEST(Descriptions, TextsDecodeExactly) {
     for (const TextCase& text : kTexts) EXPECT_EQ(gbk_to_utf8(text.stored), text.shown);
     // GBK, not UTF-8: 关于 is four bytes.
-    EXPECT_EQ(std::get<ButtonSettings>(control(kStartWindow, "按钮4"_gbk).settings).caption, "\xB9\xD8\xD3\xDA");
+    EXPECT_EQ(settings_of<ButtonSettings>(kStartWindow, start_controls::kAboutButton).caption, "\xB9\xD8\xD3\xDA");
 }
 
 TEST(Descriptions, LessonTitleHasItsBlanksAndHyphens) {
@@ -113,12 +108,12 @@ TEST(Descriptions, OnlyButtonsAreTabStops) {
 // Leftover bytes after the NUL must never become part of the face.
 TEST(Descriptions, FaceNamesEndAtTheirFirstNul) {
     auto font_of = [](std::string_view name) {
-        return *std::get<TransparentLabelSettings>(control(kAboutWindow, name).settings).font;
+        return *settings_of<TransparentLabelSettings>(kAboutWindow, name).font;
     };
-    EXPECT_EQ(gbk_to_utf8(face_name(font_of("透明标签4"_gbk))), "Arial");
-    EXPECT_EQ(gbk_to_utf8(face_name(font_of("透明标签5"_gbk))), "宋体");
-    EXPECT_EQ(gbk_to_utf8(face_name(font_of("透明标签3"_gbk))), "方正卡通简体");
-    const FontRecord arial = font_of("透明标签4"_gbk);
+    EXPECT_EQ(gbk_to_utf8(face_name(font_of(about_controls::kCopyrightLabel))), "Arial");
+    EXPECT_EQ(gbk_to_utf8(face_name(font_of(about_controls::kSupportLabel))), "宋体");
+    EXPECT_EQ(gbk_to_utf8(face_name(font_of(about_controls::kRightsHolderLabel))), "方正卡通简体");
+    const FontRecord arial = font_of(about_controls::kCopyrightLabel);
     EXPECT_EQ(std::string_view(arial.face_name.data() + 6, 5), "Black");
 }
 

@@ -5,8 +5,8 @@
 #include <climits>
 #include <string>
 
-#include "resources/gbk_literal.h"
-#include "windows/font_record.h"
+#include "description/gbk_literal.h"
+#include "runtime/font_request.h"
 
 namespace viewer {
 namespace {

@@ -6,10 +6,8 @@
 #include "app/entry_routine.h"
 #include "recording_runtime.h"
 #include "resources/media.h"
-#include "resources/windows.h"
-#include "windows/about_window.h"
-#include "windows/lesson_window.h"
-#include "windows/start_window.h"
+#include "tests/fixtures.h"
+#include "windows/windows.h"
 
 namespace viewer {
 namespace {
@@ -117,14 +115,8 @@ TEST(Handlers, AreBoundWhereTheWindowsSayAndNowhereElse) {
             EXPECT_EQ(control.clicked != nullptr, start_button);
         }
     }
-    using namespace literals;
-    auto clicked = [](std::string_view name) {
-        for (const ControlDescription& control : kStartWindow.controls)
-            if (control.name == name) return control.clicked;
-        return Handler{nullptr};
-    };
-    EXPECT_EQ(clicked("按钮1"_gbk), &on_lesson_button_clicked);
-    EXPECT_EQ(clicked("按钮4"_gbk), &on_about_button_clicked);
+    EXPECT_EQ(control_of(kStartWindow, start_controls::kLessonButton).clicked, &on_lesson_button_clicked);
+    EXPECT_EQ(control_of(kStartWindow, start_controls::kAboutButton).clicked, &on_about_button_clicked);
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "resources/window_description.h"
+#include "description/window_description.h"
 #include "runtime/runtime.h"
 
 namespace viewer {

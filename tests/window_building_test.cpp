@@ -6,7 +6,8 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/windows.h"
+#include "windows/windows.h"
+#include "resources/media.h"
 #include "runtime/gbk.h"
 #include "runtime/qt/qt_runtime.h"
 #include "runtime/window_frame.h"
@@ -94,8 +95,8 @@ TEST(StartWindow, HasItsTitleClientAreaAndButtons) {
         const char* caption;
     };
     const ButtonCase buttons[] = {
-        {"按钮4"_gbk, QRect(696, 5, 48, 24), "关于"},
-        {"按钮1"_gbk, QRect(441, 472, 152, 32), "点击进入学习"},
+        {start_controls::kAboutButton, QRect(696, 5, 48, 24), "关于"},
+        {start_controls::kLessonButton, QRect(441, 472, 152, 32), "点击进入学习"},
     };
     for (const ButtonCase& expected : buttons) {
         auto* button = qobject_cast<QPushButton*>(window->control(expected.name));
@@ -118,7 +119,7 @@ TEST(StartWindow, KeyboardFocusReachesOnlyItsTwoButtons) {
         QTest::keyClick(window, Qt::Key_Tab);
         if (QApplication::focusWidget()) reached.insert(QApplication::focusWidget());
     }
-    EXPECT_EQ(reached, (std::set<QWidget*>{window->control("按钮4"_gbk), window->control("按钮1"_gbk)}));
+    EXPECT_EQ(reached, (std::set<QWidget*>{window->control(start_controls::kAboutButton), window->control(start_controls::kLessonButton)}));
 }
 
 TEST(LessonWindow, NoControlTakesTheFocus) {
@@ -140,7 +141,7 @@ namespace viewer {
 namespace {
 
 TEST(WindowBuilding, EveryWindowCarriesTheApplicationIcon) {
-    QtRuntime runtime;
+    QtRuntime runtime(application_icon());
     runtime.load_window(kAboutWindow, nullptr, false);
     const QIcon icon = runtime.window(kAboutWindow)->windowIcon();
     ASSERT_FALSE(icon.isNull());

@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "resources/window_description.h"
+#include "description/window_description.h"
 #include "runtime/gbk.h"
 #include "runtime/window_frame.h"
 
@@ -18,9 +18,13 @@ namespace {
 
 // Both frames are fixed in size, with a title bar and a close button; the
 // main frame can also be minimised, the dialog frame cannot.
-Qt::WindowFlags frame_flags(std::int32_t frame_style) {
+// A style the descriptions do not use gets the dialog frame.
+Qt::WindowFlags frame_flags(FrameStyle style) {
     const Qt::WindowFlags common = Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-    if (frame_style == kFrameStyleMain) return Qt::Window | common | Qt::WindowMinimizeButtonHint;
+    switch (style) {
+        case FrameStyle::main: return Qt::Window | common | Qt::WindowMinimizeButtonHint;
+        case FrameStyle::dialog: break;
+    }
     return Qt::Dialog | common;
 }
 
@@ -54,7 +58,8 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
     : QWidget(owner, frame_flags(description.frame_style)), description_(description) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(gbk_to_utf8(description.title)));
-    setFixedSize(client_size(description));
+    const ClientSize client = client_size(description);
+    setFixedSize(client.width, client.height);
     // move() places the frame's outer corner, which is what the description stores.
     move(description.left, description.top);
     setEnabled(!description.disabled);
@@ -73,11 +78,6 @@ void BuiltWindow::show_on_screen() {
     const WId native = winId();
     if (windowTitle().isEmpty()) clear_x11_title(native);
     show();
-}
-
-QSize BuiltWindow::client_size(const WindowDescription& description) {
-    const ClientSize client = viewer::client_size(description);
-    return {client.width, client.height};
 }
 
 QWidget* BuiltWindow::control(std::string_view gbk_name) const {

@@ -33,8 +33,6 @@ public:
     // draws the result.
     void set_background(const QImage& picture);
 
-    static QSize client_size(const WindowDescription& description);
-
 protected:
     void paintEvent(QPaintEvent* event) override;
 

@@ -9,7 +9,7 @@
 
 #include <variant>
 
-#include "resources/window_description.h"
+#include "description/window_description.h"
 #include "runtime/gbk.h"
 #include "runtime/qt/fonts.h"
 
@@ -30,12 +30,13 @@ QColor colour_or(ColourWord word, QColor fallback) {
 }
 
 // Codes other than 1 and 2 read as left, the code every text control starts from.
-Qt::Alignment horizontal(std::int32_t code) {
+Qt::Alignment horizontal(Alignment code) {
     switch (code) {
-        case kAlignCentre: return Qt::AlignHCenter;
-        case kAlignRight: return Qt::AlignRight;
-        default: return Qt::AlignLeft;
+        case Alignment::left: break;
+        case Alignment::centre: return Qt::AlignHCenter;
+        case Alignment::right: return Qt::AlignRight;
     }
+    return Qt::AlignLeft;
 }
 
 void set_font(QWidget* control, const FontRecord* record) {

@@ -5,7 +5,7 @@
 #include <QString>
 #include <QWidget>
 
-#include "windows/control_kinds.h"
+#include "description/control_kinds.h"
 
 namespace viewer {
 

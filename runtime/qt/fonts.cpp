@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "windows/font_record.h"
+#include "runtime/font_request.h"
 
 namespace viewer {
 namespace {

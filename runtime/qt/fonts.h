@@ -2,7 +2,7 @@
 
 #include <QFont>
 
-#include "windows/control_kinds.h"
+#include "description/font_record.h"
 
 namespace viewer {
 

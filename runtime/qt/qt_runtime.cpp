@@ -6,10 +6,9 @@
 
 #include <cstdlib>
 
-#include "resources/media.h"
-#include "resources/window_description.h"
+#include "description/window_description.h"
 #include "runtime/auxiliary_library.h"
-#include "runtime/open_runtime.h"
+#include "runtime/qt/open_qt_runtime.h"
 #include "runtime/qt/controls.h"
 #include "runtime/qt/display_check.h"
 #include "runtime/qt/fonts.h"
@@ -17,23 +16,24 @@
 
 namespace viewer {
 
-std::unique_ptr<Runtime> open_qt_runtime(std::string& why_not) {
+std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not) {
     if (auto problem = display_problem()) {
         why_not = *problem;
         return nullptr;
     }
-    return std::make_unique<QtRuntime>();
+    return std::make_unique<QtRuntime>(icon);
 }
 
-QtRuntime::QtRuntime() {
+QtRuntime::QtRuntime(MediaBytes icon) {
     if (QApplication::instance() == nullptr) own_application_ = std::make_unique<QApplication>(argc_, argv_);
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
     install_fonts();
-    QPixmap icon;
-    const MediaBytes icon_bytes = application_icon();
-    icon.loadFromData(icon_bytes.data(), static_cast<uint>(icon_bytes.size()), "ICO");
-    QApplication::setWindowIcon(QIcon(icon));
+    if (!icon.empty()) {
+        QPixmap picture;
+        picture.loadFromData(icon.data(), static_cast<uint>(icon.size()), "ICO");
+        QApplication::setWindowIcon(QIcon(picture));
+    }
 }
 
 QtRuntime::~QtRuntime() {

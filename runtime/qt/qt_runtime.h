@@ -16,8 +16,9 @@ namespace viewer {
 class QtRuntime final : public Runtime {
 public:
     // Uses the running QApplication if there is one (as the tests do), or
-    // creates one that hands the toolkit no command-line argument.
-    QtRuntime();
+    // creates one that hands the toolkit no command-line argument.  The icon,
+    // in ICO form, is shown by every window; an empty one leaves the toolkit's.
+    explicit QtRuntime(MediaBytes icon = {});
     ~QtRuntime() override;
 
     void load_startup_window(const WindowDescription& window) override;

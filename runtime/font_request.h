@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-#include "windows/control_kinds.h"
+#include "description/font_record.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "windows/font_record.h"
+#include "runtime/font_request.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,13 +1,16 @@
 #pragma once
 
-// The constant description from which the run time builds a window.
+// The constant description from which the run time builds a window: the
+// window's own settings, then its controls in stored order.  Words that
+// nothing reads are kept all the same: they are part of what is stored.
 
 #include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
 
-#include "windows/control_kinds.h"
+#include "description/colour_word.h"
+#include "description/control_kinds.h"
 
 namespace viewer {
 
@@ -29,9 +32,11 @@ struct ControlDescription {
     ControlSettings settings;
 };
 
-inline constexpr std::int32_t kFrameStyleMain = 6;
-inline constexpr std::int32_t kFrameStyleDialog = 2;
-inline constexpr std::int32_t kPictureStretched = 3;
+// The main frame is the start-up window's, with a minimise button; the dialog
+// frame is that of the windows opened from it.
+enum class FrameStyle : std::int32_t { dialog = 2, main = 6 };
+
+enum class PictureMode : std::int32_t { stretched = 3 };
 
 struct WindowDescription {
     std::string_view title;  // GBK
@@ -41,8 +46,8 @@ struct WindowDescription {
     std::int32_t height;
     bool visible;
     bool disabled;
-    std::int32_t frame_style;              // window word 1
-    std::int32_t background_picture_mode;  // window word 2
+    FrameStyle frame_style;                // window word 1
+    PictureMode background_picture_mode;   // window word 2
     ColourWord background_colour;          // window word 3
     std::array<std::uint32_t, 20> words;   // window words 4 to 23
     std::span<const ControlDescription> controls;
