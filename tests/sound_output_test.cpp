@@ -9,13 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdio>
 #include <cmath>
 #include <memory>
 #include <numbers>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "resources/media.h"
+#include "runtime/qt/qt_runtime.h"
 #include "runtime/qt/sound_output.h"
 #include "runtime/wave_reader.h"
 
@@ -118,8 +124,8 @@ std::vector<double> envelope(const QByteArray& recorded) {
 }
 
 // A short 440 Hz tone, loud all through, as a 16-bit stereo WAVE.
-std::vector<std::uint8_t> tone_wave(int milliseconds) {
-    const int frames = kFrameRate * milliseconds / 1000;
+std::vector<std::uint8_t> tone_wave(int milliseconds, std::uint32_t rate = kFrameRate) {
+    const int frames = static_cast<int>(rate * milliseconds / 1000);
     std::vector<std::uint8_t> wave;
     const auto put = [&wave](std::uint32_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) wave.push_back(static_cast<std::uint8_t>(value >> 8 * i));
@@ -134,14 +140,14 @@ std::vector<std::uint8_t> tone_wave(int milliseconds) {
     put(16, 4);
     put(1, 2);
     put(2, 2);
-    put(kFrameRate, 4);
-    put(kFrameRate * kBytesPerFrame, 4);
+    put(rate, 4);
+    put(rate * kBytesPerFrame, 4);
     put(kBytesPerFrame, 2);
     put(16, 2);
     tag("data");
     put(frames * kBytesPerFrame, 4);
     for (int i = 0; i < frames; ++i) {
-        const double phase = 2 * std::numbers::pi * 440 * i / kFrameRate;
+        const double phase = 2 * std::numbers::pi * 440 * i / rate;
         const auto sample = static_cast<std::int16_t>(8000 * std::sin(phase));
         put(static_cast<std::uint16_t>(sample), 2);
         put(static_cast<std::uint16_t>(sample), 2);
@@ -214,19 +220,77 @@ TEST(SoundOutput, PlaysOnceOrRepeatsAndANewSoundReplacesTheOld) {
     EXPECT_LT(loudest(envelope(recorder.record(500))), kHeard) << "sound after a single play, or the old one";
 }
 
-TEST(SoundOutput, MalformedWavePlaysNothing) {
-    std::vector<std::uint8_t> wave = tone_wave(100);
-    wave[22] = 3;  // three channels against a block align of 4
-    SoundOutput output;
-    EXPECT_FALSE(output.play(wave, false));
-    EXPECT_FALSE(output.play({}, false));
+TEST(SoundOutput, PlayingTheSoundThroughTheRunTimeLeavesRepeatOffUnlessAsked) {
+    if (!server_answers()) GTEST_SKIP() << "no sound server answers";
+    SinkRecorder recorder;
+    ASSERT_TRUE(recorder.start());
+    const std::vector<std::uint8_t> tone = tone_wave(300);
+    struct Case {
+        std::optional<bool> repeat;
+        bool heard_later;
+    };
+    for (const Case& c : {Case{std::nullopt, false}, Case{false, false}, Case{true, true}}) {
+        QtRuntime runtime;
+        ASSERT_TRUE(runtime.play_sound(tone, c.repeat));
+        const std::vector<double> start = envelope(recorder.record(300));
+        recorder.record(1200);
+        const std::vector<double> later = envelope(recorder.record(500));
+        const char* asked = !c.repeat ? "left out" : *c.repeat ? "true" : "false";
+        EXPECT_GT(loudest(start), kHeard) << "repeat " << asked << ": the tone was not heard";
+        EXPECT_EQ(loudest(later) > kHeard, c.heard_later) << "repeat " << asked;
+    }
 }
 
-TEST(SoundOutput, WithoutAServerPlayGivesFalseAndTheProgramGoesOn) {
+TEST(SoundOutput, WavesTheOutputCannotPlayPlayNothing) {
+    std::vector<std::uint8_t> three_channels = tone_wave(100);
+    three_channels[22] = 3;  // three channels against a block align of 4
+    for (const std::vector<std::uint8_t>& wave : {three_channels, std::vector<std::uint8_t>{}, tone_wave(2000, 40),
+                                                  tone_wave(20000, 1)}) {
+        SoundOutput output;
+        EXPECT_FALSE(output.play(wave, false));
+    }
+}
+
+// Stands stderr in for a file while it lives, and gives back what was written.
+class CapturedStderr {
+public:
+    CapturedStderr() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+        std::fflush(stderr);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    std::string finish() {
+        std::fflush(stderr);
+        dup2(saved_, STDERR_FILENO);
+        close(saved_);
+        std::string text;
+        std::rewind(file_);
+        for (int c; (c = std::fgetc(file_)) != EOF;) text.push_back(static_cast<char>(c));
+        std::fclose(file_);
+        return text;
+    }
+
+private:
+    std::FILE* file_;
+    int saved_;
+};
+
+TEST(SoundOutput, WithoutAServerPlayReturnsAtOnceAndNothingIsSaid) {
     if (server_answers()) GTEST_SKIP() << "a sound server answers";
-    SoundOutput output;
-    EXPECT_FALSE(output.play(media_item(MediaRole::intro_sound), false));
-    EXPECT_FALSE(output.play(media_item(MediaRole::intro_sound), true));
+    CapturedStderr captured;
+    QElapsedTimer timer;
+    timer.start();
+    auto output = std::make_unique<SoundOutput>();
+    output->play(media_item(MediaRole::intro_sound), false);
+    const qint64 play_ms = timer.elapsed();
+    // Long enough for the connection to be tried and given up.
+    QTest::qWait(500);
+    timer.restart();
+    output.reset();
+    const qint64 stop_ms = timer.elapsed();
+    const std::string said = captured.finish();
+    EXPECT_LT(play_ms, 100);
+    EXPECT_LT(stop_ms, 100);
+    EXPECT_EQ(said, "");
 }
 
 }  // namespace

@@ -1,83 +1,175 @@
 #include "runtime/qt/sound_output.h"
 
-#include <QAudioDevice>
-#include <QAudioFormat>
-#include <QAudioSink>
-#include <QIODevice>
-#include <QMediaDevices>
+#include <pulse/context.h>
+#include <pulse/proplist.h>
+#include <pulse/stream.h>
+#include <pulse/thread-mainloop.h>
 
 #include <algorithm>
-#include <cstring>
+#include <optional>
 #include <span>
 
+#include "runtime/sound_format.h"
 #include "runtime/wave_reader.h"
 
 namespace viewer {
 namespace {
 
-// The device is fed from the GUI thread, so its buffer has to outlast the
-// longest pause of that thread, such as decoding a large picture.
-constexpr int kBufferMilliseconds = 500;
+// The server holds this much of the sound ahead of what is heard.  The
+// feeding thread only has to run once in a while, so even a machine whose
+// cores are all busy leaves it ample time.
+constexpr pa_usec_t kBufferMicroseconds = 2'000'000;
 
-QAudioFormat audio_format(const WaveFormat& wave) {
-    QAudioFormat format;
-    format.setSampleRate(static_cast<int>(wave.frame_rate));
-    format.setChannelCount(wave.channels);
-    format.setSampleFormat(wave.bits_per_sample == 8 ? QAudioFormat::UInt8 : QAudioFormat::Int16);
-    return format;
-}
+// The media items live for the whole run, so the server library may keep
+// referring to their bytes instead of copying them, and nothing is freed.
+void keep_item(void*) {}
 
-// Hands the sink the sample frames straight from the media item.  A
-// repeated sound wraps round inside the reader, so the sink never runs dry
-// and never has to be restarted, which leaves no gap at the seam.
-class FrameSource final : public QIODevice {
-public:
-    FrameSource(std::span<const std::uint8_t> frames, bool repeat) : frames_(frames), repeat_(repeat) {}
-
-    bool isSequential() const override { return true; }
-    qint64 bytesAvailable() const override {
-        return static_cast<qint64>(repeat_ ? frames_.size() : frames_.size() - at_);
-    }
-    bool atEnd() const override { return !repeat_ && at_ == frames_.size(); }
-
-protected:
-    qint64 readData(char* data, qint64 most) override {
-        std::size_t done = 0;
-        const auto wanted = static_cast<std::size_t>(most);
-        while (done < wanted) {
-            if (at_ == frames_.size()) {
-                if (!repeat_) break;
-                at_ = 0;
-            }
-            const std::size_t part = std::min(wanted - done, frames_.size() - at_);
-            std::memcpy(data + done, frames_.data() + at_, part);
-            done += part;
-            at_ += part;
-        }
-        return static_cast<qint64>(done);
-    }
-    qint64 writeData(const char*, qint64) override { return -1; }
-
-private:
-    std::span<const std::uint8_t> frames_;
-    std::size_t at_ = 0;
-    bool repeat_;
+struct Sound {
+    std::span<const std::uint8_t> frames;
+    pa_sample_spec format{};
+    bool repeat = false;
 };
 
 }  // namespace
 
-struct SoundOutput::Playing {
-    FrameSource source;
-    std::unique_ptr<QAudioSink> sink;
+// Everything here belongs to the main loop's thread and is touched by the
+// GUI thread only under the main loop's lock, which that thread never holds
+// for long: the library's calls do not block, and its replies arrive through
+// the callbacks below.
+struct SoundOutput::Connection {
+    pa_threaded_mainloop* loop = nullptr;
+    pa_context* context = nullptr;
+    pa_stream* stream = nullptr;
+    std::optional<Sound> sound;  // wanted, whether or not its stream exists yet
+    std::size_t at = 0;          // the next byte of the frames to hand over
+    bool drained = false;
 
-    Playing(std::span<const std::uint8_t> frames, bool repeat) : source(frames, repeat) {}
+    bool start() {
+        loop = pa_threaded_mainloop_new();
+        if (loop == nullptr) return false;
+        if (pa_threaded_mainloop_start(loop) < 0) return false;
+        // Setting up the context reads settings and may query the display,
+        // so it runs on the main loop's thread rather than the GUI thread.
+        pa_threaded_mainloop_lock(loop);
+        pa_mainloop_api_once(pa_threaded_mainloop_get_api(loop), &Connection::connect, this);
+        pa_threaded_mainloop_unlock(loop);
+        return true;
+    }
 
-    ~Playing() {
-        if (!sink) return;
-        // reset() drops what the device still holds, so the sound ends now
-        // rather than after the buffered part has been heard.
-        sink->reset();
-        sink->stop();
+    ~Connection() {
+        if (loop == nullptr) return;
+        pa_threaded_mainloop_lock(loop);
+        drop_stream();
+        if (context != nullptr) {
+            pa_context_set_state_callback(context, nullptr, nullptr);
+            // Closes the connection without waiting for any reply, so a
+            // server that has stopped answering cannot hold the program.
+            pa_context_disconnect(context);
+            pa_context_unref(context);
+            context = nullptr;
+        }
+        pa_threaded_mainloop_unlock(loop);
+        // The thread waits only in poll(), which stopping wakes.
+        pa_threaded_mainloop_stop(loop);
+        pa_threaded_mainloop_free(loop);
+    }
+
+    static void connect(pa_mainloop_api*, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        pa_proplist* properties = pa_proplist_new();
+        pa_proplist_sets(properties, PA_PROP_APPLICATION_NAME, "Lumivar");
+        connection->context = pa_context_new_with_proplist(
+            pa_threaded_mainloop_get_api(connection->loop), nullptr, properties);
+        pa_proplist_free(properties);
+        if (connection->context == nullptr) return;
+        pa_context_set_state_callback(connection->context, &Connection::context_changed, connection);
+        // No server is ever started for us; without one the sound stays silent.
+        pa_context_connect(connection->context, nullptr, PA_CONTEXT_NOAUTOSPAWN, nullptr);
+    }
+
+    static void context_changed(pa_context* context, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        switch (pa_context_get_state(context)) {
+            case PA_CONTEXT_READY: connection->open_stream(); break;
+            case PA_CONTEXT_FAILED:
+            case PA_CONTEXT_TERMINATED: connection->drop_stream(); break;
+            default: break;
+        }
+    }
+
+    bool ready() const { return context != nullptr && pa_context_get_state(context) == PA_CONTEXT_READY; }
+
+    void play(const Sound& wanted) {
+        drop_stream();
+        sound = wanted;
+        at = 0;
+        drained = false;
+        if (ready()) open_stream();
+    }
+
+    void stop() {
+        drop_stream();
+        sound.reset();
+    }
+
+    void open_stream() {
+        if (!sound || stream != nullptr) return;
+        stream = pa_stream_new(context, "Sound", &sound->format, nullptr);
+        if (stream == nullptr) return;
+        pa_stream_set_write_callback(stream, &Connection::write_wanted, this);
+        pa_buffer_attr buffer{};
+        buffer.maxlength = static_cast<std::uint32_t>(-1);
+        buffer.tlength = static_cast<std::uint32_t>(pa_usec_to_bytes(kBufferMicroseconds, &sound->format));
+        buffer.prebuf = static_cast<std::uint32_t>(-1);
+        buffer.minreq = static_cast<std::uint32_t>(-1);
+        buffer.fragsize = static_cast<std::uint32_t>(-1);
+        if (pa_stream_connect_playback(stream, nullptr, &buffer, PA_STREAM_NOFLAGS, nullptr, nullptr) < 0)
+            drop_stream();
+    }
+
+    void drop_stream() {
+        if (stream == nullptr) return;
+        pa_stream_set_write_callback(stream, nullptr, nullptr);
+        // The server drops what it still holds of the stream, so the sound
+        // stops now, not once its buffer has been heard.
+        pa_stream_disconnect(stream);
+        pa_stream_unref(stream);
+        stream = nullptr;
+    }
+
+    // The server has room for `room` more bytes: hand it the next frames
+    // straight from the item, wrapping round for a repeated sound so that
+    // the seam has no gap.
+    static void write_wanted(pa_stream* stream, std::size_t room, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        if (stream != connection->stream || !connection->sound) return;
+        const Sound& sound = *connection->sound;
+        const std::size_t frame = pa_frame_size(&sound.format);
+        room -= room % frame;
+        while (room > 0 && !connection->drained) {
+            if (connection->at == sound.frames.size()) {
+                if (!sound.repeat) break;
+                connection->at = 0;
+            }
+            const std::size_t part = std::min(room, sound.frames.size() - connection->at);
+            if (pa_stream_write(stream, sound.frames.data() + connection->at, part, &keep_item, 0,
+                                PA_SEEK_RELATIVE) < 0)
+                return;
+            connection->at += part;
+            room -= part;
+        }
+        if (!sound.repeat && connection->at == sound.frames.size() && !connection->drained) {
+            // Plays out what the server holds, even a sound shorter than
+            // its start threshold, then lets the stream go.
+            connection->drained = true;
+            if (pa_operation* draining = pa_stream_drain(stream, &Connection::drained_out, connection))
+                pa_operation_unref(draining);
+        }
+    }
+
+    static void drained_out(pa_stream* stream, int, void* self) {
+        auto* connection = static_cast<Connection*>(self);
+        if (stream == connection->stream) connection->drop_stream();
     }
 };
 
@@ -85,22 +177,22 @@ SoundOutput::SoundOutput() = default;
 SoundOutput::~SoundOutput() = default;
 
 bool SoundOutput::play(MediaBytes wave, bool repeat) {
-    playing_.reset();
-    const std::optional<WaveSound> sound = read_wave(wave);
-    if (!sound || sound->frames.empty()) return false;
-    const QAudioDevice device = QMediaDevices::defaultAudioOutput();
-    if (device.isNull()) return false;
-    const QAudioFormat format = audio_format(sound->format);
-    if (!device.isFormatSupported(format)) return false;
-
-    auto playing = std::make_unique<Playing>(sound->frames, repeat);
-    if (!playing->source.open(QIODevice::ReadOnly | QIODevice::Unbuffered)) return false;
-    playing->sink = std::make_unique<QAudioSink>(device, format);
-    playing->sink->setBufferSize(format.bytesForDuration(kBufferMilliseconds * 1000));
-    playing->sink->start(&playing->source);
-    if (playing->sink->error() != QAudio::NoError) return false;
-    playing_ = std::move(playing);
-    return true;
+    const std::optional<WaveSound> read = read_wave(wave);
+    const std::optional<pa_sample_spec> format = read ? device_format(read->format) : std::nullopt;
+    const bool playable = format && !read->frames.empty();
+    if (!connection_) {
+        if (!playable) return false;
+        auto connection = std::make_unique<Connection>();
+        if (!connection->start()) return false;
+        connection_ = std::move(connection);
+    }
+    pa_threaded_mainloop_lock(connection_->loop);
+    if (playable)
+        connection_->play(Sound{read->frames, *format, repeat});
+    else
+        connection_->stop();
+    pa_threaded_mainloop_unlock(connection_->loop);
+    return playable;
 }
 
 }  // namespace viewer

@@ -6,11 +6,12 @@
 
 namespace viewer {
 
-// Plays RIFF WAVE sounds held in memory, one at a time, on the default
-// audio device, reading the sample frames in place.  Without a device, or
-// with a sound that is not a plain PCM WAVE the device takes, it plays
-// nothing and says so by its result.  Destroying the output stops the sound
-// at once.
+// Plays RIFF WAVE sounds held in memory, one at a time, through the sound
+// server, reading the sample frames in place.  The frames are fed from the
+// sound server library's own thread, so nothing that the GUI thread does
+// can starve the sound, and nothing here ever waits for the server: without
+// one, or with one that never answers, the sound is simply not heard.
+// Destroying the output stops the sound at once.
 class SoundOutput {
 public:
     SoundOutput();
@@ -19,13 +20,15 @@ public:
     SoundOutput& operator=(const SoundOutput&) = delete;
 
     // Starts the sound in place of any sound still playing and returns at
-    // once; the sound plays on while the event loop runs.  The bytes must
-    // stay valid while it plays.
+    // once.  False when the bytes are not a sound that the output plays (the
+    // old sound is stopped all the same); true says only that the sound was
+    // handed on, not that a server will play it.  The bytes must stay valid
+    // while it plays.
     bool play(MediaBytes wave, bool repeat);
 
 private:
-    struct Playing;
-    std::unique_ptr<Playing> playing_;
+    struct Connection;
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace viewer

@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -311,6 +312,54 @@ std::vector<std::int16_t> SinkRecording::finish() {
 bool sink_has_player() {
     const CommandResult inputs = run_command({"pactl", "list", "short", "sink-inputs"});
     return inputs.exit_status == 0 && !inputs.output.empty();
+}
+
+SoundServer::SoundServer() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/e2e-sound-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+    dir_ = pattern;
+    for (const char* sub : {"/home", "/runtime", "/config"}) ::mkdir((dir_ + sub).c_str(), 0700);
+}
+
+SoundServer::~SoundServer() {
+    server_.reset();
+    run_command({"rm", "-rf", dir_});
+}
+
+bool SoundServer::start() {
+    server_ = std::make_unique<Process>(
+        std::vector<std::string>{"pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--system=false",
+                                 "--use-pid-file=false", "--disable-shm=true", "-L",
+                                 "module-native-protocol-unix socket=" + dir_ + "/pulse.sock auth-anonymous=1",
+                                 "-L", "module-null-sink sink_name=viewer_sink", "-L", "module-always-sink"},
+        std::vector<std::string>{"HOME=" + dir_ + "/home", "XDG_RUNTIME_DIR=" + dir_ + "/runtime",
+                                 "XDG_CONFIG_HOME=" + dir_ + "/config"});
+    return poll_until(
+        [&] {
+            Process info({"pactl", "info"}, {"PULSE_SERVER=" + address()});
+            const std::optional<int> status = info.wait_for_exit(milliseconds(5000));
+            return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0;
+        },
+        milliseconds(20000));
+}
+
+void SoundServer::freeze() {
+    if (server_ && server_->running()) ::kill(server_->pid(), SIGSTOP);
+}
+
+void SoundServer::thaw() {
+    if (server_ && server_->running()) ::kill(server_->pid(), SIGCONT);
+}
+
+void SoundServer::kill() {
+    server_.reset();
+}
+
+bool SoundServer::has_player() {
+    Process inputs({"pactl", "list", "short", "sink-inputs"}, {"PULSE_SERVER=" + address()});
+    const std::optional<int> status = inputs.wait_for_exit(patience(milliseconds(5000)));
+    return status && WIFEXITED(*status) && WEXITSTATUS(*status) == 0 && !inputs.output().empty();
 }
 
 }  // namespace viewer::e2e

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -132,5 +133,30 @@ private:
 
 // True while some client plays into the session's sink.
 bool sink_has_player();
+
+// A sound server of the test's own, with a null sink and nothing else, that
+// the test can start late, freeze or kill; a program finds it when given
+// address() as PULSE_SERVER.
+class SoundServer {
+public:
+    SoundServer();
+    ~SoundServer();
+    SoundServer(const SoundServer&) = delete;
+    SoundServer& operator=(const SoundServer&) = delete;
+
+    std::string address() const { return "unix:" + dir_ + "/pulse.sock"; }
+    // Starts the server and waits until it answers.
+    bool start();
+    // SIGSTOP: the server keeps accepting connections and never answers.
+    void freeze();
+    void thaw();
+    void kill();
+    // True while some client plays into its sink.
+    bool has_player();
+
+private:
+    std::string dir_;
+    std::unique_ptr<Process> server_;
+};
 
 }  // namespace viewer::e2e

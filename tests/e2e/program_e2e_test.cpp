@@ -6,6 +6,7 @@
 #include <QImage>
 
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/wait.h>
 
 #include <algorithm>
@@ -124,11 +125,17 @@ bool exited_with(std::optional<int> status, int code) {
 
 class ProgramTest : public testing::Test {
 protected:
-    // Starts the program and waits for its start window, drawn.
-    void launch() {
-        program_ = std::make_unique<Process>(std::vector<std::string>{program_path()});
-        ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(10000))))
-            << "no start window; the program said: " << program_->output();
+    // Starts the program and waits for its start window, drawn; `before`
+    // goes in front of the program on its command line.
+    void launch(const std::vector<std::string>& env_changes = {}, milliseconds window_within = milliseconds(10000),
+                const std::vector<std::string>& before = {}) {
+        std::vector<std::string> argv = before;
+        argv.push_back(program_path());
+        program_ = std::make_unique<Process>(argv, env_changes);
+        const bool up = desktop_.wait_for_window_count(program_->pid(), 1, patience(window_within));
+        window_after_ = std::chrono::duration_cast<milliseconds>(Clock::now() - program_->started());
+        ASSERT_TRUE(up) << "no start window within " << patience(window_within).count()
+                           << " ms; the program said: " << program_->output();
         start_ = desktop_.windows_of(program_->pid()).front();
         const TileCheck shown = wait_for_picture(start_, MediaRole::start_screen_picture, {kAboutButton, kLessonButton});
         ASSERT_LT(shown.worst, kSamePicture) << "the start window never showed its picture; worst tile at "
@@ -165,9 +172,18 @@ protected:
         ASSERT_EQ(desktop_.windows_of(program_->pid()), std::vector<xcb_window_t>{start_});
     }
 
+    // Closes the start window and waits for the program to end; returns how long that took.
+    milliseconds close_start_and_wait(std::optional<int>& status) {
+        const Clock::time_point asked = Clock::now();
+        desktop_.close(start_);
+        status = program_->wait_for_exit(patience(milliseconds(3000)));
+        return std::chrono::duration_cast<milliseconds>(Clock::now() - asked);
+    }
+
     Desktop desktop_;
     std::unique_ptr<Process> program_;
     xcb_window_t start_ = 0;
+    milliseconds window_after_{0};
 };
 
 TEST_F(ProgramTest, StartWindowShowsThePictureBehindTwoButtonsAndPlaysTheSound) {
@@ -354,21 +370,145 @@ TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
         << "the sound paused: " << heard.size() * 10 << " ms heard in " << recorded_for << " ms";
     std::printf("heard %zu ms of sound in %lld ms\n", heard.size() * 10, static_cast<long long>(recorded_for));
 
-    // Each stretch of the recording must sit in the sound where the first one
-    // does plus its own distance from it: a restart would jump back.
+    // Each stretch of the recording must sound like the item where the first
+    // one does plus its own distance from it: a restart would jump back.  The
+    // first stretch lies no further into the sound than the program has run,
+    // and each later one is looked for only near its place, since the
+    // item's background music repeats and would match far off.
     constexpr std::size_t kStretch = 150;
+    constexpr std::ptrdiff_t kReach = 50;
     ASSERT_GE(heard.size(), 3 * kStretch) << "the recording is too short";
+    const std::ptrdiff_t ran_blocks =
+        std::chrono::duration_cast<milliseconds>(began - program_->started()).count() / 10;
     std::optional<std::ptrdiff_t> first;
     for (std::size_t at = 0; at + kStretch <= heard.size(); at += kStretch) {
-        const EnvelopeMatch match = best_match(reference, std::span(heard).subspan(at, kStretch));
+        const std::ptrdiff_t stretch_at = static_cast<std::ptrdiff_t>(at);
+        const std::ptrdiff_t from = first ? *first + stretch_at - kReach : 0;
+        const std::ptrdiff_t to = first ? *first + stretch_at + kReach : kSilenceBefore + ran_blocks + kReach;
+        const std::ptrdiff_t clamped_from = std::clamp<std::ptrdiff_t>(from, 0, std::ssize(reference));
+        const std::ptrdiff_t clamped_end =
+            std::clamp<std::ptrdiff_t>(to + static_cast<std::ptrdiff_t>(kStretch), clamped_from, std::ssize(reference));
+        const std::span<const double> near =
+            std::span<const double>(reference).subspan(clamped_from, clamped_end - clamped_from);
+        EnvelopeMatch match = best_match(near, std::span(heard).subspan(at, kStretch));
+        if (match.offset >= 0) match.offset += clamped_from;
         std::printf("stretch at %zu ms: correlation %.3f, %td ms into the sound\n", at * 10, match.correlation,
                     (match.offset - kSilenceBefore) * 10);
-        EXPECT_GT(match.correlation, 0.7) << "the stretch at " << at * 10 << " ms does not sound like the item";
-        const std::ptrdiff_t start_of_sound = match.offset - static_cast<std::ptrdiff_t>(at);
+        EXPECT_GT(match.correlation, 0.7) << "the stretch at " << at * 10 << " ms does not sound like the item "
+                                          << "where it must lie";
+        const std::ptrdiff_t start_of_sound = match.offset - stretch_at;
         if (!first) first = start_of_sound;
         EXPECT_NEAR(static_cast<double>(start_of_sound), static_cast<double>(*first), 5.0)
             << "the sound jumped at " << at * 10 << " ms of the recording";
     }
+}
+
+// Whatever the sound server does, the program shows its window at once,
+// works, ends with status 0 when the start window is closed, and says nothing.
+enum class ServerMidRun { nothing, freeze, kill, start };
+
+struct ServerFaultCase {
+    const char* name;
+    bool up_at_start;
+    bool frozen_at_start;
+    ServerMidRun mid_run;
+};
+
+void PrintTo(const ServerFaultCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SoundServerFaultTest : public ProgramTest, public testing::WithParamInterface<ServerFaultCase> {};
+
+TEST_P(SoundServerFaultTest, LeavesTheWindowsAndTheEndUntouched) {
+    const ServerFaultCase& fault = GetParam();
+    SoundServer server;
+    if (fault.up_at_start) {
+        ASSERT_TRUE(server.start()) << "the test's sound server did not come up";
+    }
+    if (fault.frozen_at_start) server.freeze();
+    ASSERT_NO_FATAL_FAILURE(launch({"PULSE_SERVER=" + server.address()}, milliseconds(2000)));
+    std::printf("start window up %lld ms after the program started\n", static_cast<long long>(window_after_.count()));
+
+    if (fault.mid_run == ServerMidRun::freeze || fault.mid_run == ServerMidRun::kill) {
+        ASSERT_TRUE(poll_until([&] { return server.has_player(); }, patience(milliseconds(5000))))
+            << "the sound never reached the test's server";
+    }
+    switch (fault.mid_run) {
+        case ServerMidRun::nothing: break;
+        case ServerMidRun::freeze: server.freeze(); break;
+        case ServerMidRun::kill: server.kill(); break;
+        case ServerMidRun::start: ASSERT_TRUE(server.start()); break;
+    }
+    for (QRect button : {kLessonButton, kAboutButton}) {
+        const std::optional<xcb_window_t> opened = open_with(button);
+        ASSERT_TRUE(opened) << "the start window took no click";
+        ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+    }
+    std::optional<int> status;
+    const milliseconds took = close_start_and_wait(status);
+    EXPECT_TRUE(exited_with(status, 0)) << "the program did not end with status 0";
+    EXPECT_LT(took, patience(milliseconds(1000))) << "the program took long to end";
+    EXPECT_EQ(program_->output(), "") << "the program wrote on stdout or stderr";
+    std::printf("closing the start window: ended after %lld ms\n", static_cast<long long>(took.count()));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, SoundServerFaultTest,
+    testing::Values(ServerFaultCase{"FrozenFromTheStart", true, true, ServerMidRun::nothing},
+                    ServerFaultCase{"FrozenWhilePlaying", true, false, ServerMidRun::freeze},
+                    ServerFaultCase{"KilledWhilePlaying", true, false, ServerMidRun::kill},
+                    ServerFaultCase{"StartedLate", false, false, ServerMidRun::start}),
+    [](const testing::TestParamInfo<ServerFaultCase>& info) { return info.param.name; });
+
+int last_allowed_cpu() {
+    cpu_set_t allowed;
+    CPU_ZERO(&allowed);
+    if (sched_getaffinity(0, sizeof allowed, &allowed) != 0) return 0;
+    int last = 0;
+    for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+        if (CPU_ISSET(cpu, &allowed)) last = cpu;
+    return last;
+}
+
+// Busy loops on the program's own core starve its GUI thread while the
+// lesson and About windows open and close; the sound must go on without a
+// silent gap of 30 ms or more.
+TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
+    constexpr int kBusyLoops = 4;
+    const std::string cpu = std::to_string(last_allowed_cpu());
+    std::vector<std::unique_ptr<Process>> loops;
+    for (int i = 0; i < kBusyLoops; ++i)
+        loops.push_back(std::make_unique<Process>(
+            std::vector<std::string>{"taskset", "-c", cpu, "sh", "-c", "while :; do :; done"}));
+    ASSERT_NO_FATAL_FAILURE(launch({}, milliseconds(20000), {"taskset", "-c", cpu}));
+    SinkRecording recording;
+    ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
+    const Clock::time_point began = Clock::now();
+    for (int round = 0; round < 4; ++round) {
+        for (QRect button : {kLessonButton, kAboutButton}) {
+            const std::optional<xcb_window_t> opened = open_with(button);
+            ASSERT_TRUE(opened);
+            ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+        }
+    }
+    std::this_thread::sleep_for(milliseconds(1000));
+    const auto loaded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
+    loops.clear();
+    const std::vector<double> heard = envelope(recording.finish());
+    ASSERT_GT(heard.size() * 10, 2000u) << "too little was recorded";
+    // The item is loud everywhere but in its first and last tenth of a
+    // second, and an underrun of the server's buffer is digital silence.
+    const std::vector<Gap> gaps = silent_gaps(heard, 20.0, 3);
+    std::size_t longest = 0;
+    for (const Gap& gap : gaps) {
+        std::printf("silent gap of %zu ms at %zu ms of the recording\n", gap.length * 10, gap.at * 10);
+        longest = std::max(longest, gap.length);
+    }
+    std::printf("%d busy loops on cpu %s, %lld ms of openings, %zu ms recorded: %zu gaps, the longest %zu ms\n",
+                kBusyLoops, cpu.c_str(), static_cast<long long>(loaded_for), heard.size() * 10, gaps.size(),
+                longest * 10);
+    EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent gaps, the longest " << longest * 10 << " ms";
 }
 
 TEST_F(ProgramTest, TwentyOpeningsOfEachWindowLeaveTheProgramRunningWithoutGrowth) {

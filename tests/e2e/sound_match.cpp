@@ -68,4 +68,20 @@ EnvelopeMatch best_match(std::span<const double> whole, std::span<const double> 
     return best;
 }
 
+std::vector<Gap> silent_gaps(std::span<const double> envelope, double level, std::size_t shortest) {
+    std::vector<Gap> gaps;
+    bool heard = false;
+    std::size_t quiet = 0;  // quiet blocks since the last loud one
+    for (std::size_t i = 0; i < envelope.size(); ++i) {
+        if (envelope[i] < level) {
+            if (heard) ++quiet;
+            continue;
+        }
+        if (quiet >= shortest) gaps.push_back({i - quiet, quiet});
+        quiet = 0;
+        heard = true;
+    }
+    return gaps;
+}
+
 }  // namespace viewer::e2e

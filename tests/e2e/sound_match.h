@@ -30,4 +30,15 @@ struct EnvelopeMatch {
 // The offset at which `part` correlates best with `whole`.
 EnvelopeMatch best_match(std::span<const double> whole, std::span<const double> part);
 
+struct Gap {
+    std::size_t at = 0;      // in blocks, into the envelope
+    std::size_t length = 0;  // in blocks
+};
+
+// Runs of at least `shortest` blocks quieter than `level` that have sound on
+// both sides: the dropouts of a recording of a sound that is never silent
+// in the middle.  Silence before the first and after the last loud block is
+// not counted.
+std::vector<Gap> silent_gaps(std::span<const double> envelope, double level, std::size_t shortest);
+
 }  // namespace viewer::e2e

@@ -1,9 +1,14 @@
-// libFuzzer entry for the RIFF WAVE reader: any input must be refused or give
-// frames that lie inside it and are a whole number of frames long.
+// libFuzzer entry for the whole path from a WAVE item's bytes to the format
+// handed to the sound server: any input must be refused, or give frames that
+// lie inside it, and a format that the server library itself calls valid,
+// whose frame size cuts the frames into whole frames.
+
+#include <pulse/sample.h>
 
 #include <cstdint>
 #include <cstdlib>
 
+#include "runtime/sound_format.h"
 #include "runtime/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -14,5 +19,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (frame == 0 || sound->frames.size() % frame != 0) std::abort();
     const std::uint8_t* first = sound->frames.data();
     if (first < data || first + sound->frames.size() > data + size) std::abort();
+
+    const std::optional<pa_sample_spec> spec = viewer::device_format(sound->format);
+    if (!spec) return 0;
+    if (!pa_sample_spec_valid(&*spec)) std::abort();
+    if (spec->rate < viewer::kLowestPlayedRate || spec->rate > viewer::kHighestPlayedRate) std::abort();
+    if (pa_frame_size(&*spec) != frame) std::abort();
     return 0;
 }
