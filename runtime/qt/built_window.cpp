@@ -6,15 +6,20 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "resources/window_description.h"
 #include "runtime/gbk.h"
+#include "runtime/qt/window_manager.h"
 #include "runtime/window_frame.h"
 
 namespace viewer {
 namespace {
+
+constexpr std::chrono::milliseconds kFramePatience(100);
 
 // Both frames are fixed in size, with a title bar and a close button; the
 // main frame can also be minimised, the dialog frame cannot.
@@ -54,7 +59,7 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
     : QWidget(owner, frame_flags(description.frame_style)), description_(description) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(gbk_to_utf8(description.title)));
-    setFixedSize(client_size(description));
+    setFixedSize(client_size(description, kFallbackFrame));
     // move() places the frame's outer corner, which is what the description stores.
     move(description.left, description.top);
     setEnabled(!description.disabled);
@@ -66,6 +71,17 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
         setPalette(colours);
     }
     setAutoFillBackground(true);
+    // The client area is what the frame leaves of the stored outer size.  A
+    // window manager answers in a millisecond or two; one that says nothing
+    // within the patience leaves the fixed allowance.
+    const std::optional<FrameExtents> frame = frame_from_window_manager(*this, kFramePatience);
+    if (frame) {
+        // Once the native window exists, the toolkit places its client area
+        // rather than its frame, so the client area goes inside the frame
+        // whose outer corner is at the stored place.
+        setFixedSize(client_size(description, *frame));
+        move(description.left + frame->left, description.top + frame->top);
+    }
 }
 
 void BuiltWindow::show_on_screen() {
@@ -75,8 +91,8 @@ void BuiltWindow::show_on_screen() {
     show();
 }
 
-QSize BuiltWindow::client_size(const WindowDescription& description) {
-    const ClientSize client = viewer::client_size(description);
+QSize BuiltWindow::client_size(const WindowDescription& description, const FrameExtents& frame) {
+    const ClientSize client = viewer::client_size(description, frame);
     return {client.width, client.height};
 }
 

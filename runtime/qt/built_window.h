@@ -11,6 +11,7 @@
 namespace viewer {
 
 struct WindowDescription;
+struct FrameExtents;
 
 // A window built from its description.  It owns its controls and the
 // pictures set on it, and deletes itself when the user closes it.
@@ -33,7 +34,7 @@ public:
     // draws the result.
     void set_background(const QImage& picture);
 
-    static QSize client_size(const WindowDescription& description);
+    static QSize client_size(const WindowDescription& description, const FrameExtents& frame);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
