@@ -18,15 +18,24 @@
 namespace viewer {
 
 std::unique_ptr<Runtime> open_qt_runtime(std::string& why_not) {
-    if (auto problem = display_problem()) {
+    if (auto problem = descriptor_problem()) {
         why_not = *problem;
         return nullptr;
     }
-    return std::make_unique<QtRuntime>();
+    const DisplayChoice display = choose_display();
+    if (display.problem) {
+        why_not = *display.problem;
+        return nullptr;
+    }
+    return std::make_unique<QtRuntime>(display.if_the_toolkit_fails);
 }
 
-QtRuntime::QtRuntime() {
-    if (QApplication::instance() == nullptr) own_application_ = std::make_unique<QApplication>(argc_, argv_);
+QtRuntime::QtRuntime(std::string line_on_failure) {
+    if (QApplication::instance() == nullptr) {
+        if (!line_on_failure.empty())
+            startup_guard_ = std::make_unique<StartupGuard>(std::string(program_name_) + ": " + line_on_failure);
+        own_application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
     install_fonts();
@@ -67,6 +76,7 @@ BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
 void QtRuntime::load_startup_window(const WindowDescription& description) {
     startup_window_ = &description;
     build(description, nullptr, Qt::NonModal);
+    startup_guard_.reset();
 }
 
 void QtRuntime::run_message_loop(std::int32_t value) {

@@ -9,6 +9,7 @@
 
 #include "runtime/qt/built_window.h"
 #include "runtime/qt/sound_output.h"
+#include "runtime/qt/startup_guard.h"
 #include "runtime/runtime.h"
 
 namespace viewer {
@@ -16,8 +17,10 @@ namespace viewer {
 class QtRuntime final : public Runtime {
 public:
     // Uses the running QApplication if there is one (as the tests do), or
-    // creates one that hands the toolkit no command-line argument.
-    QtRuntime();
+    // creates one that hands the toolkit no command-line argument.  Should
+    // the toolkit then fail to start a platform or to build the start-up
+    // window on it, the program says `line_on_failure` and ends with status 1.
+    explicit QtRuntime(std::string line_on_failure = {});
     ~QtRuntime() override;
 
     void load_startup_window(const WindowDescription& window) override;
@@ -38,6 +41,7 @@ private:
     void close_everything();
     BuiltWindow* build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality);
 
+    std::unique_ptr<StartupGuard> startup_guard_;
     int argc_ = 1;
     char program_name_[8] = "lumivar";
     char* argv_[2] = {program_name_, nullptr};
