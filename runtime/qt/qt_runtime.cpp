@@ -38,6 +38,14 @@ QtRuntime::QtRuntime(std::string line_on_failure) {
     }
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        destroyed_window_watch_ = std::make_unique<DestroyedWindowWatch>([this](WId native) -> QWidget* {
+            for (const auto& [description, window] : windows_)
+                if (window && window->internalWinId() == native) return window.data();
+            return nullptr;
+        });
+        QCoreApplication::instance()->installNativeEventFilter(destroyed_window_watch_.get());
+    }
     install_fonts();
     QPixmap icon;
     const MediaBytes icon_bytes = application_icon();

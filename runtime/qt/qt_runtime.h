@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/qt/built_window.h"
+#include "runtime/qt/destroyed_windows.h"
 #include "runtime/qt/sound_output.h"
 #include "runtime/qt/startup_guard.h"
 #include "runtime/runtime.h"
@@ -46,6 +47,7 @@ private:
     char program_name_[8] = "lumivar";
     char* argv_[2] = {program_name_, nullptr};
     std::unique_ptr<QApplication> own_application_;
+    std::unique_ptr<DestroyedWindowWatch> destroyed_window_watch_;
     std::map<const WindowDescription*, QPointer<BuiltWindow>> windows_;
     const WindowDescription* startup_window_ = nullptr;
     std::int32_t exit_value_ = 0;
