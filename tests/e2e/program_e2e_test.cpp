@@ -280,7 +280,7 @@ class WaylandFallbackTest : public ProgramTest, public testing::WithParamInterfa
 TEST_P(WaylandFallbackTest, RunsOnX11) {
     ASSERT_NO_FATAL_FAILURE(launch({program_path()}, GetParam().environment));
     desktop_.close(start_);
-    EXPECT_TRUE(exited_with(program_->wait_for_exit(patience(milliseconds(3000))), 0));
+    EXPECT_TRUE(exited_with(program_->wait_for_exit(patience(milliseconds(3000))), 0)) << program_->output();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -510,7 +510,14 @@ TEST_P(DestroyedWindowTest, DestroyedOpenedWindowCountsAsClosed) {
     desktop_.destroy(*opened);
     ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(5000))));
     ASSERT_TRUE(program_->running());
-    const std::optional<xcb_window_t> again = open_with(GetParam().button);
+    // The window leaves the screen at once, before the program has heard of
+    // it, and a click on a blocked window is dropped; a user would click again.
+    std::optional<xcb_window_t> again;
+    const Clock::time_point until = Clock::now() + patience(milliseconds(5000));
+    while (!again && Clock::now() < until) {
+        desktop_.click(start_, GetParam().button.center());
+        again = desktop_.wait_for_new_window(program_->pid(), {start_}, milliseconds(500));
+    }
     ASSERT_TRUE(again) << "the start window took no click after the opened window was destroyed";
     EXPECT_LT(wait_for_picture(*again, GetParam().picture, GetParam().controls).worst, kSamePicture);
     ASSERT_NO_FATAL_FAILURE(close_and_wait(*again));
