@@ -1,11 +1,12 @@
 // The client area that a frame leaves of a window's stored outer size.
 
+#include "runtime/window_frame.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 
 #include "resources/windows.h"
-#include "runtime/window_frame.h"
 
 namespace viewer {
 namespace {
@@ -23,6 +24,7 @@ struct FrameCase {
     ClientSize client;
 };
 
+// A frame taken on the wrong side, not taken at all, or allowed to squeeze a control out.
 TEST(WindowFrame, ClientAreaIsTheOuterSizeLessTheFrameButNeverBelowTheMinimum) {
     const FrameCase cases[] = {
         {"openbox's frame", &kStartWindow, {1, 1, 20, 1}, {853, 542}},

@@ -45,8 +45,8 @@ std::optional<std::string> x11_problem() {
     if (display.empty()) return "no display to show windows on (DISPLAY is not set)";
     int screen = 0;
     xcb_connection_t* connection = xcb_connect(nullptr, &screen);
-    const bool usable = xcb_connection_has_error(connection) == 0 &&
-                        screen < xcb_setup_roots_length(xcb_get_setup(connection));
+    const bool usable =
+        xcb_connection_has_error(connection) == 0 && screen < xcb_setup_roots_length(xcb_get_setup(connection));
     xcb_disconnect(connection);
     if (usable) return std::nullopt;
     return "cannot open the display \"" + display + "\"";
@@ -68,25 +68,25 @@ DisplayChoice choose_display() {
     const std::string requested = environment("QT_QPA_PLATFORM");
     const std::vector<std::string> names = platform_names(requested);
     const auto named = [&](auto&& matches) { return std::any_of(names.begin(), names.end(), matches); };
-    const bool is_wayland_session = !environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland";
+    const bool is_wayland_session =
+        !environment("WAYLAND_DISPLAY").empty() || environment("XDG_SESSION_TYPE") == "wayland";
     // With nothing asked for, the toolkit tries Wayland in a Wayland session, and X11.
     const bool tries_x11 = names.empty() || named([](const std::string& n) { return n == "xcb"; });
-    const bool tries_wayland = names.empty() ? is_wayland_session
-                                             : named([](const std::string& n) { return n.starts_with("wayland"); });
-    const bool tries_other =
-        named([](const std::string& n) { return n != "xcb" && !n.starts_with("wayland"); });
+    const bool tries_wayland =
+        names.empty() ? is_wayland_session : named([](const std::string& n) { return n.starts_with("wayland"); });
+    const bool tries_other = named([](const std::string& n) { return n != "xcb" && !n.starts_with("wayland"); });
 
     const std::optional<std::string> x11 = x11_problem();
     if (!x11) {
         if (tries_wayland && !tries_x11) setenv("QT_QPA_PLATFORM", (requested + ";xcb").c_str(), 1);
-        return {std::nullopt, "cannot show windows on the platform \"" + (requested.empty() ? "xcb" : requested) + "\""};
+        return {std::nullopt,
+                "cannot show windows on the platform \"" + (requested.empty() ? "xcb" : requested) + "\""};
     }
     if (tries_x11 && !tries_wayland && !tries_other) return {x11, *x11};
     // Wayland or another platform may still start; if none does, the reason
     // that matters to most is the display.
-    return {std::nullopt, tries_x11 || tries_wayland
-                              ? *x11
-                              : "cannot show windows on the platform \"" + requested + "\""};
+    return {std::nullopt,
+            tries_x11 || tries_wayland ? *x11 : "cannot show windows on the platform \"" + requested + "\""};
 }
 
 std::optional<std::string> descriptor_problem() {

@@ -99,10 +99,13 @@ std::optional<FrameExtents> frame_from_window_manager(QWidget& widget, std::chro
     // the toolkit's event reader to hand over the change.
     const Clock::time_point deadline = Clock::now() + patience;
     while (true) {
-        const std::vector<std::uint32_t> extents = property32(
-            connection, ask_property(connection, window, atoms[kFrameExtents], XCB_ATOM_CARDINAL, 4), XCB_ATOM_CARDINAL);
+        const std::vector<std::uint32_t> extents =
+            property32(connection, ask_property(connection, window, atoms[kFrameExtents], XCB_ATOM_CARDINAL, 4),
+                       XCB_ATOM_CARDINAL);
         if (extents.size() == 4) {
-            const auto side = [](std::uint32_t value) { return static_cast<int>(std::min<std::uint32_t>(value, 1u << 16)); };
+            const auto side = [](std::uint32_t value) {
+                return static_cast<int>(std::min<std::uint32_t>(value, 1u << 16));
+            };
             return FrameExtents{side(extents[0]), side(extents[1]), side(extents[2]), side(extents[3])};
         }
         if (Clock::now() >= deadline) return std::nullopt;

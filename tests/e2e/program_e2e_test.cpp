@@ -258,6 +258,7 @@ std::string missing_screen_of_session_display() {
     return "DISPLAY=" + name + ".5";
 }
 
+// Each way of having no usable display used to end in an abort with the toolkit's own lines.
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoDisplayTest,
     testing::Values(
@@ -283,6 +284,7 @@ TEST_P(WaylandFallbackTest, RunsOnX11) {
     EXPECT_TRUE(exited_with(program_->wait_for_exit(patience(milliseconds(3000))), 0)) << program_->output();
 }
 
+// Wayland named with no Wayland to be had used to abort even with X11 at hand.
 INSTANTIATE_TEST_SUITE_P(
     Cases, WaylandFallbackTest,
     testing::Values(NoDisplayCase{"AskedForByName", {"QT_QPA_PLATFORM=wayland"}},
@@ -464,6 +466,7 @@ TEST_P(OuterPlaceTest, WindowHasItsStoredOuterSizeAndPlace) {
                 describe(desktop_.client_rect(window)).c_str());
 }
 
+// A fixed frame allowance made every window smaller than stored by the difference.
 INSTANTIATE_TEST_SUITE_P(
     Windows, OuterPlaceTest,
     testing::Values(OuterCase{"Start", std::nullopt, QRect(50, 50, 855, 563)},
@@ -523,11 +526,12 @@ TEST_P(DestroyedWindowTest, DestroyedOpenedWindowCountsAsClosed) {
     ASSERT_NO_FATAL_FAILURE(close_and_wait(*again));
 }
 
+// A destroyed modal window used to hold the start window blocked for good.
 INSTANTIATE_TEST_SUITE_P(
     Windows, DestroyedWindowTest,
-    testing::Values(OpenedWindowCase{"Lesson", kLessonButton, "", MediaRole::lesson_page_picture, lesson_buttons(), true},
-                    OpenedWindowCase{"About", kAboutButton, "", MediaRole::about_backdrop_picture, kAboutControls,
-                                     false}),
+    testing::Values(
+        OpenedWindowCase{"Lesson", kLessonButton, "", MediaRole::lesson_page_picture, lesson_buttons(), true},
+        OpenedWindowCase{"About", kAboutButton, "", MediaRole::about_backdrop_picture, kAboutControls, false}),
     [](const testing::TestParamInfo<OpenedWindowCase>& info) { return info.param.name; });
 
 // A destroyed start window ends the program as closing it does, sound and all.
