@@ -78,15 +78,16 @@ TEST(Descriptions, LessonTitleHasItsBlanksAndHyphens) {
     EXPECT_EQ(title, "   " + std::string(15, '-') + "Lumivar 2.0" + std::string(15, '-') + "第一课");
 }
 
-TEST(Descriptions, EveryControlLiesInsideItsClientArea) {
+// Even the fixed allowance for an unknown frame leaves room for every control.
+TEST(Descriptions, EveryControlLiesInsideTheClientAreaLeftByTheFallbackFrame) {
     for (const WindowDescription* window : kWindows) {
-        const ClientSize client = client_size(*window);
+        const ClientSize least = minimum_client_size(*window);
+        EXPECT_LE(least.width, window->width - kFallbackFrame.left - kFallbackFrame.right);
+        EXPECT_LE(least.height, window->height - kFallbackFrame.top - kFallbackFrame.bottom);
         for (const ControlDescription& c : window->controls) {
             SCOPED_TRACE(gbk_to_utf8(c.name));
             EXPECT_GE(c.left, 0);
             EXPECT_GE(c.top, 0);
-            EXPECT_LE(c.left + c.width, client.width);
-            EXPECT_LE(c.top + c.height, client.height);
         }
     }
 }

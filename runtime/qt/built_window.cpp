@@ -6,15 +6,20 @@
 
 #include <xcb/xcb.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <string_view>
 
 #include "description/window_description.h"
 #include "runtime/gbk.h"
+#include "runtime/qt/window_manager.h"
 #include "runtime/window_frame.h"
 
 namespace viewer {
 namespace {
+
+constexpr std::chrono::milliseconds kFramePatience(100);
 
 // Both frames are fixed in size, with a title bar and a close button; the
 // main frame can also be minimised, the dialog frame cannot.
@@ -26,6 +31,11 @@ Qt::WindowFlags frame_flags(FrameStyle style) {
         case FrameStyle::dialog: break;
     }
     return Qt::Dialog | common;
+}
+
+QSize client_area(const WindowDescription& description, const FrameExtents& frame) {
+    const ClientSize client = client_size(description, frame);
+    return {client.width, client.height};
 }
 
 xcb_atom_t intern_atom(xcb_connection_t* connection, std::string_view name) {
@@ -58,8 +68,7 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
     : QWidget(owner, frame_flags(description.frame_style)), description_(description) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(gbk_to_utf8(description.title)));
-    const ClientSize client = client_size(description);
-    setFixedSize(client.width, client.height);
+    setFixedSize(client_area(description, kFallbackFrame));
     // move() places the frame's outer corner, which is what the description stores.
     move(description.left, description.top);
     setEnabled(!description.disabled);
@@ -71,6 +80,17 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
         setPalette(colours);
     }
     setAutoFillBackground(true);
+    // The client area is what the frame leaves of the stored outer size.  A
+    // window manager answers in a millisecond or two; one that says nothing
+    // within the patience leaves the fixed allowance.
+    const std::optional<FrameExtents> frame = frame_from_window_manager(*this, kFramePatience);
+    if (frame) {
+        // Once the native window exists, the toolkit places its client area
+        // rather than its frame, so the client area goes inside the frame
+        // whose outer corner is at the stored place.
+        setFixedSize(client_area(description, *frame));
+        move(description.left + frame->left, description.top + frame->top);
+    }
 }
 
 void BuiltWindow::show_on_screen() {

@@ -11,6 +11,7 @@
 namespace viewer {
 
 struct WindowDescription;
+struct FrameExtents;
 
 // A window built from its description.  It owns its controls and the
 // pictures set on it, and deletes itself when the user closes it.

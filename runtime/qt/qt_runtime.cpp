@@ -17,17 +17,34 @@
 namespace viewer {
 
 std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not) {
-    if (auto problem = display_problem()) {
+    if (auto problem = descriptor_problem()) {
         why_not = *problem;
         return nullptr;
     }
-    return std::make_unique<QtRuntime>(icon);
+    const DisplayChoice display = choose_display();
+    if (display.problem) {
+        why_not = *display.problem;
+        return nullptr;
+    }
+    return std::make_unique<QtRuntime>(icon, display.if_the_toolkit_fails);
 }
 
-QtRuntime::QtRuntime(MediaBytes icon) {
-    if (QApplication::instance() == nullptr) own_application_ = std::make_unique<QApplication>(argc_, argv_);
+QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure) {
+    if (QApplication::instance() == nullptr) {
+        if (!line_on_failure.empty())
+            startup_guard_ = std::make_unique<StartupGuard>(std::string(program_name_) + ": " + line_on_failure);
+        own_application_ = std::make_unique<QApplication>(argc_, argv_);
+    }
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
+    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+        destroyed_window_watch_ = std::make_unique<DestroyedWindowWatch>([this](WId native) -> QWidget* {
+            for (const auto& [description, window] : windows_)
+                if (window && window->internalWinId() == native) return window.data();
+            return nullptr;
+        });
+        QCoreApplication::instance()->installNativeEventFilter(destroyed_window_watch_.get());
+    }
     install_fonts();
     if (!icon.empty()) {
         QPixmap picture;
@@ -67,6 +84,7 @@ BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
 void QtRuntime::load_startup_window(const WindowDescription& description) {
     startup_window_ = &description;
     build(description, nullptr, Qt::NonModal);
+    startup_guard_.reset();
 }
 
 void QtRuntime::run_message_loop(std::int32_t value) {

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "runtime/qt/built_window.h"
+#include "runtime/qt/destroyed_windows.h"
 #include "runtime/qt/sound_output.h"
+#include "runtime/qt/startup_guard.h"
 #include "runtime/runtime.h"
 
 namespace viewer {
@@ -18,7 +20,9 @@ public:
     // Uses the running QApplication if there is one (as the tests do), or
     // creates one that hands the toolkit no command-line argument.  The icon,
     // in ICO form, is shown by every window; an empty one leaves the toolkit's.
-    explicit QtRuntime(MediaBytes icon = {});
+    // Should the toolkit fail to start a platform or to build the start-up
+    // window on it, the program says `line_on_failure` and ends with status 1.
+    explicit QtRuntime(MediaBytes icon = {}, std::string line_on_failure = {});
     ~QtRuntime() override;
 
     void load_startup_window(const WindowDescription& window) override;
@@ -39,10 +43,12 @@ private:
     void close_everything();
     BuiltWindow* build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality);
 
+    std::unique_ptr<StartupGuard> startup_guard_;
     int argc_ = 1;
     char program_name_[8] = "lumivar";
     char* argv_[2] = {program_name_, nullptr};
     std::unique_ptr<QApplication> own_application_;
+    std::unique_ptr<DestroyedWindowWatch> destroyed_window_watch_;
     std::map<const WindowDescription*, QPointer<BuiltWindow>> windows_;
     const WindowDescription* startup_window_ = nullptr;
     std::int32_t exit_value_ = 0;

@@ -244,6 +244,20 @@ QRect Desktop::client_rect(xcb_window_t window) {
     return {origin->dst_x, origin->dst_y, geometry->width, geometry->height};
 }
 
+QRect Desktop::outer_rect(xcb_window_t window) {
+    xcb_window_t outermost = window;
+    while (true) {
+        auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, outermost), nullptr));
+        if (!tree) return {};
+        if (tree->parent == root_ || tree->parent == XCB_WINDOW_NONE) break;
+        outermost = tree->parent;
+    }
+    auto geometry = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, outermost), nullptr));
+    if (!geometry) return {};
+    const int border = geometry->border_width;
+    return {geometry->x, geometry->y, geometry->width + 2 * border, geometry->height + 2 * border};
+}
+
 QImage Desktop::grab(xcb_window_t window) {
     const QRect rect = client_rect(window);
     if (rect.isEmpty()) return {};
@@ -268,6 +282,10 @@ void Desktop::click(xcb_window_t window, QPoint client_point) {
 
 void Desktop::close(xcb_window_t window) {
     run_command({"wmctrl", "-i", "-c", hex(window)});
+}
+
+void Desktop::destroy(xcb_window_t window) {
+    run_command({"xdotool", "windowclose", std::to_string(window)});
 }
 
 void Desktop::move(xcb_window_t window, QPoint frame_corner) {

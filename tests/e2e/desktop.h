@@ -93,12 +93,17 @@ public:
     std::string title(xcb_window_t window);
     // The client area in screen coordinates.
     QRect client_rect(xcb_window_t window);
+    // The window with the frame that the window manager put around it, in
+    // screen coordinates: the outermost window that holds it.
+    QRect outer_rect(xcb_window_t window);
     // The client area as it appears on the screen.
     QImage grab(xcb_window_t window);
 
     void click(xcb_window_t window, QPoint client_point);
     // Asks the window manager to close the window, as its close button does.
     void close(xcb_window_t window);
+    // Destroys the window from another client, as a misbehaving tool might.
+    void destroy(xcb_window_t window);
     // Moves the frame's outer corner to a screen position.
     void move(xcb_window_t window, QPoint frame_corner);
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -125,17 +126,15 @@ bool exited_with(std::optional<int> status, int code) {
 
 class ProgramTest : public testing::Test {
 protected:
-    // Starts the program and waits for its start window, drawn; `before`
-    // goes in front of the program on its command line.
-    void launch(const std::vector<std::string>& env_changes = {}, milliseconds window_within = milliseconds(10000),
-                const std::vector<std::string>& before = {}) {
-        std::vector<std::string> argv = before;
-        argv.push_back(program_path());
-        program_ = std::make_unique<Process>(argv, env_changes);
+    // Starts the program (through `argv` when given) and waits for its start
+    // window, drawn.
+    void launch(std::vector<std::string> argv = {program_path()}, const std::vector<std::string>& environment = {},
+                milliseconds window_within = milliseconds(10000)) {
+        program_ = std::make_unique<Process>(argv, environment);
         const bool up = desktop_.wait_for_window_count(program_->pid(), 1, patience(window_within));
         window_after_ = std::chrono::duration_cast<milliseconds>(Clock::now() - program_->started());
         ASSERT_TRUE(up) << "no start window within " << patience(window_within).count()
-                           << " ms; the program said: " << program_->output();
+                        << " ms; the program said: " << program_->output();
         start_ = desktop_.windows_of(program_->pid()).front();
         const TileCheck shown = wait_for_picture(start_, MediaRole::start_screen_picture, {kAboutButton, kLessonButton});
         ASSERT_LT(shown.worst, kSamePicture) << "the start window never showed its picture; worst tile at "
@@ -255,18 +254,55 @@ class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
 TEST_P(NoDisplayTest, SaysSoInOneLineAndFails) {
     Process program({program_path()}, GetParam().environment);
     const std::optional<int> status = program.wait_for_exit(patience(milliseconds(10000)));
-    ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not exit by itself";
-    EXPECT_NE(WEXITSTATUS(*status), 0);
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not exit by itself; it said: " << program.output();
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
     const std::string said = program.output();
-    EXPECT_GT(said.size(), 1u);
+    EXPECT_TRUE(said.starts_with("lumivar: ")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
     EXPECT_TRUE(said.ends_with("\n")) << said;
 }
 
+// The session's display with a screen number that its server does not have.
+std::string missing_screen_of_session_display() {
+    const char* display = std::getenv("DISPLAY");
+    std::string name = display ? display : ":0";
+    const std::size_t colon = name.rfind(':');
+    if (const std::size_t dot = name.find('.', colon); dot != std::string::npos) name.erase(dot);
+    return "DISPLAY=" + name + ".5";
+}
+
+// Each way of having no usable display used to end in an abort with the toolkit's own lines.
 INSTANTIATE_TEST_SUITE_P(
     Cases, NoDisplayTest,
-    testing::Values(NoDisplayCase{"DisplayUnset", {"-DISPLAY", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}},
-                    NoDisplayCase{"NoServerOnDisplay", {"DISPLAY=:1999", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}}),
+    testing::Values(
+        NoDisplayCase{"DisplayUnset", {"-DISPLAY", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}},
+        NoDisplayCase{"NoServerOnDisplay", {"DISPLAY=:1999", "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}},
+        NoDisplayCase{"NoSuchScreenOnARunningServer",
+                      {missing_screen_of_session_display(), "-WAYLAND_DISPLAY", "-QT_QPA_PLATFORM"}},
+        NoDisplayCase{"WaylandWithoutItsPluginAndNoDisplay",
+                      {"WAYLAND_DISPLAY=wayland-0", "-DISPLAY", "-QT_QPA_PLATFORM", "-XDG_SESSION_TYPE"}},
+        NoDisplayCase{"WaylandWithoutItsPluginAndNoServerOnDisplay",
+                      {"WAYLAND_DISPLAY=wayland-0", "DISPLAY=:1999", "-QT_QPA_PLATFORM", "-XDG_SESSION_TYPE"}},
+        NoDisplayCase{"PlatformThatIsNotInstalled", {"QT_QPA_PLATFORM=nosuchplatform"}},
+        NoDisplayCase{"PlatformThatCannotStart", {"QT_QPA_PLATFORM=linuxfb:fb=/nonexistent/fb0"}}),
+    [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
+
+class WaylandFallbackTest : public ProgramTest, public testing::WithParamInterface<NoDisplayCase> {};
+
+// Where Wayland cannot start (its plugin is not installed here) and X11
+// works, the program runs on X11.
+TEST_P(WaylandFallbackTest, RunsOnX11) {
+    ASSERT_NO_FATAL_FAILURE(launch({program_path()}, GetParam().environment));
+    desktop_.close(start_);
+    EXPECT_TRUE(exited_with(program_->wait_for_exit(patience(milliseconds(3000))), 0)) << program_->output();
+}
+
+// Wayland named with no Wayland to be had used to abort even with X11 at hand.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaylandFallbackTest,
+    testing::Values(NoDisplayCase{"AskedForByName", {"QT_QPA_PLATFORM=wayland"}},
+                    NoDisplayCase{"AskedForBySession",
+                                  {"-QT_QPA_PLATFORM", "WAYLAND_DISPLAY=wayland-0", "XDG_SESSION_TYPE=wayland"}}),
     [](const testing::TestParamInfo<NoDisplayCase>& info) { return info.param.name; });
 
 struct OpenedWindowCase {
@@ -427,7 +463,7 @@ TEST_P(SoundServerFaultTest, LeavesTheWindowsAndTheEndUntouched) {
         ASSERT_TRUE(server.start()) << "the test's sound server did not come up";
     }
     if (fault.frozen_at_start) server.freeze();
-    ASSERT_NO_FATAL_FAILURE(launch({"PULSE_SERVER=" + server.address()}, milliseconds(2000)));
+    ASSERT_NO_FATAL_FAILURE(launch({program_path()}, {"PULSE_SERVER=" + server.address()}, milliseconds(2000)));
     std::printf("start window up %lld ms after the program started\n", static_cast<long long>(window_after_.count()));
 
     if (fault.mid_run == ServerMidRun::freeze || fault.mid_run == ServerMidRun::kill) {
@@ -481,7 +517,7 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
     for (int i = 0; i < kBusyLoops; ++i)
         loops.push_back(std::make_unique<Process>(
             std::vector<std::string>{"taskset", "-c", cpu, "sh", "-c", "while :; do :; done"}));
-    ASSERT_NO_FATAL_FAILURE(launch({}, milliseconds(20000), {"taskset", "-c", cpu}));
+    ASSERT_NO_FATAL_FAILURE(launch({"taskset", "-c", cpu, program_path()}, {}, milliseconds(20000)));
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
@@ -536,6 +572,113 @@ TEST_F(ProgramTest, TwentyOpeningsOfEachWindowLeaveTheProgramRunningWithoutGrowt
                                 << " openings";
 #endif
     }
+}
+
+struct OuterCase {
+    const char* name;
+    std::optional<QRect> button;  // the start window's button that opens it; none for the start window
+    QRect outer;                  // frame and title bar included, on the screen
+};
+
+void PrintTo(const OuterCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class OuterPlaceTest : public ProgramTest, public testing::WithParamInterface<OuterCase> {};
+
+// Each window, frame and title bar included, has its stored size, with its
+// outer corner at its stored place.
+TEST_P(OuterPlaceTest, WindowHasItsStoredOuterSizeAndPlace) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    xcb_window_t window = start_;
+    if (GetParam().button) {
+        const std::optional<xcb_window_t> opened = open_with(*GetParam().button);
+        ASSERT_TRUE(opened) << "the button opened no window";
+        window = *opened;
+    }
+    QRect outer;
+    poll_until([&] { return (outer = desktop_.outer_rect(window)) == GetParam().outer; }, patience(milliseconds(2000)));
+    EXPECT_EQ(describe(outer), describe(GetParam().outer));
+    std::printf("%s window: outer %s, client area %s\n", GetParam().name, describe(outer).c_str(),
+                describe(desktop_.client_rect(window)).c_str());
+}
+
+// A fixed frame allowance made every window smaller than stored by the difference.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, OuterPlaceTest,
+    testing::Values(OuterCase{"Start", std::nullopt, QRect(50, 50, 855, 563)},
+                    OuterCase{"Lesson", kLessonButton, QRect(50, 50, 861, 612)},
+                    OuterCase{"About", kAboutButton, QRect(50, 50, 462, 369)}),
+    [](const testing::TestParamInfo<OuterCase>& info) { return info.param.name; });
+
+// Runs the program under a descriptor limit set by the shell, as `ulimit` does.
+std::vector<std::string> under_descriptor_limit(const std::string& ulimit_arguments) {
+    return {"sh", "-c", "ulimit " + ulimit_arguments + " && exec \"$0\"", program_path()};
+}
+
+// With too few descriptors for shared-memory drawing the first paint used to
+// wait for ever.  A limit that the program may raise is raised; one that it
+// may not is reported in one line.
+TEST(DescriptorLimitTest, TooLowAHardLimitIsReportedInOneLine) {
+    Process program(under_descriptor_limit("-n 20"));
+    const std::optional<int> status = program.wait_for_exit(patience(milliseconds(10000)));
+    ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not exit by itself; it said: " << program.output();
+    EXPECT_EQ(WEXITSTATUS(*status), 1);
+    const std::string said = program.output();
+    EXPECT_TRUE(said.starts_with("lumivar: ")) << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+}
+
+TEST_F(ProgramTest, ALowSoftDescriptorLimitIsRaisedAndTheProgramRuns) {
+    ASSERT_NO_FATAL_FAILURE(launch(under_descriptor_limit("-S -n 20")));
+    // It still answers: the opened window comes and goes and closing ends it.
+    const std::optional<xcb_window_t> opened = open_with(kAboutButton);
+    ASSERT_TRUE(opened);
+    ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+    desktop_.close(start_);
+    EXPECT_TRUE(exited_with(program_->wait_for_exit(patience(milliseconds(3000))), 0)) << program_->output();
+}
+
+class DestroyedWindowTest : public ProgramTest, public testing::WithParamInterface<OpenedWindowCase> {};
+
+// A window destroyed by another client counts as closed: the start window
+// takes clicks again.
+TEST_P(DestroyedWindowTest, DestroyedOpenedWindowCountsAsClosed) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const std::optional<xcb_window_t> opened = open_with(GetParam().button);
+    ASSERT_TRUE(opened);
+    desktop_.destroy(*opened);
+    ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(5000))));
+    ASSERT_TRUE(program_->running());
+    // The window leaves the screen at once, before the program has heard of
+    // it, and a click on a blocked window is dropped; a user would click again.
+    std::optional<xcb_window_t> again;
+    const Clock::time_point until = Clock::now() + patience(milliseconds(5000));
+    while (!again && Clock::now() < until) {
+        desktop_.click(start_, GetParam().button.center());
+        again = desktop_.wait_for_new_window(program_->pid(), {start_}, milliseconds(500));
+    }
+    ASSERT_TRUE(again) << "the start window took no click after the opened window was destroyed";
+    EXPECT_LT(wait_for_picture(*again, GetParam().picture, GetParam().controls).worst, kSamePicture);
+    ASSERT_NO_FATAL_FAILURE(close_and_wait(*again));
+}
+
+// A destroyed modal window used to hold the start window blocked for good.
+INSTANTIATE_TEST_SUITE_P(
+    Windows, DestroyedWindowTest,
+    testing::Values(
+        OpenedWindowCase{"Lesson", kLessonButton, "", MediaRole::lesson_page_picture, lesson_buttons(), true},
+        OpenedWindowCase{"About", kAboutButton, "", MediaRole::about_backdrop_picture, kAboutControls, false}),
+    [](const testing::TestParamInfo<OpenedWindowCase>& info) { return info.param.name; });
+
+// A destroyed start window ends the program as closing it does, sound and all.
+TEST_F(ProgramTest, DestroyedStartWindowEndsTheProgram) {
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(poll_until(sink_has_player, patience(milliseconds(5000))));
+    desktop_.destroy(start_);
+    const std::optional<int> status = program_->wait_for_exit(patience(milliseconds(3000)));
+    EXPECT_TRUE(exited_with(status, 0)) << "the program did not end with status 0; it said: " << program_->output();
+    EXPECT_TRUE(poll_until([] { return !sink_has_player(); }, patience(milliseconds(3000)))) << "the sound plays on";
 }
 
 }  // namespace
