@@ -30,10 +30,8 @@ QtRuntime::QtRuntime() {
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
     install_fonts();
-    QPixmap icon;
-    const MediaBytes icon_bytes = application_icon();
-    icon.loadFromData(icon_bytes.data(), static_cast<uint>(icon_bytes.size()), "ICO");
-    QApplication::setWindowIcon(QIcon(icon));
+    const QImage icon = decode_icon(application_icon());
+    if (!icon.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(icon)));
 }
 
 QtRuntime::~QtRuntime() {
