@@ -14,9 +14,11 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <span>
 #include <utility>
 #include <vector>
 
+#include "resources/media.h"
 #include "runtime/qt/picture_decoder.h"
 
 extern "C" std::size_t LLVMFuzzerMutate(std::uint8_t* data, std::size_t size, std::size_t max_size);
@@ -264,6 +266,12 @@ void mutate_gif(Gif& gif, std::minstd_rand& random) {
     }
 }
 
+constexpr viewer::MediaRole kPictureItems[] = {
+    viewer::MediaRole::start_screen_picture, viewer::MediaRole::lesson_page_picture,
+    viewer::MediaRole::about_backdrop_picture, viewer::MediaRole::about_banner_picture,
+    viewer::MediaRole::about_badge_picture,
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -275,10 +283,17 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t max_size,
                                                unsigned int seed) {
     std::minstd_rand random(seed);
-    const bool jpeg = size >= 3 && data[0] == 0xFF && data[1] == 0xD8 && data[2] == 0xFF;
-    const bool gif = size >= 13 && std::memcmp(data, "GIF8", 4) == 0;
+    // Inputs that the decoders refuse add coverage in the structure check, so
+    // the corpus fills with them; starting one mutation in four afresh from
+    // a picture item keeps decoding pictures.
+    Bytes bytes(data, data + size);
+    if (random() % 4 == 0) {
+        const std::span<const std::uint8_t> item = viewer::media_item(kPictureItems[random() % std::size(kPictureItems)]);
+        if (item.size() <= max_size) bytes.assign(item.begin(), item.end());
+    }
+    const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;
+    const bool gif = bytes.size() >= 13 && std::memcmp(bytes.data(), "GIF8", 4) == 0;
     if ((!jpeg && !gif) || random() % 8 == 0) return LLVMFuzzerMutate(data, size, max_size);
-    const Bytes bytes(data, data + size);
     Bytes mutated;
     if (jpeg) {
         std::vector<JpegSegment> segments = read_jpeg(bytes);
