@@ -306,7 +306,8 @@ std::uint32_t read_le32(const Bytes& bytes, std::size_t at) {
 }
 
 void put_le(Bytes& bytes, std::size_t at, std::uint32_t value, int length) {
-    for (int i = 0; i < length; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> 8 * i);
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> 8 * i);
 }
 
 // Copies of the icon (one 32 x 32 bitmap at the offset its single directory
@@ -321,7 +322,9 @@ TEST(IconDecoding, NoIconFromADirectoryOrBitmapThatReachesPastTheBytes) {
         put_le(copy, at, value, length);
         return copy;
     };
-    const auto cut = [&real](std::size_t size) { return Bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(size)); };
+    const auto cut = [&real](std::size_t size) {
+        return Bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(size));
+    };
     const auto size = static_cast<std::uint32_t>(real.size());
     struct Case {
         const char* name;
@@ -344,6 +347,12 @@ TEST(IconDecoding, NoIconFromADirectoryOrBitmapThatReachesPastTheBytes) {
         {"bitmap of 256 x 256", forged(bitmap + 4, 256, 4)},
         {"bitmap of 32 x 256", forged(bitmap + 8, 512, 4)},
         {"bitmap height without its mask", forged(bitmap + 8, 32, 4)},
+        {"entry and bitmap of 256 x 256 in the bytes of 32 x 32", [&] {
+             Bytes copy = forged(entry, 0, 2);
+             put_le(copy, bitmap + 4, 256, 4);
+             put_le(copy, bitmap + 8, 512, 4);
+             return copy;
+         }()},
         {"compressed bitmap", forged(bitmap + 16, 1, 4)},
         {"16 bits a pixel", forged(bitmap + 14, 16, 2)},
         {"8 bits a pixel with 1000 colours", [&] {

@@ -115,8 +115,10 @@ std::uint32_t little_endian(MediaBytes bytes, std::size_t at, int length) {
     return value;
 }
 
-// Qt's icon reader trusts the directory's offsets and the bitmap header's
-// sizes; a forged one sends it reading past the end of the item.
+// Qt's icon reader takes the directory's offsets and the bitmap header's
+// sizes on trust: forged ones make it give a picture made of the wrong bytes
+// (the directory itself, or a 256-pixel bitmap out of a 32-pixel one)
+// rather than fail.
 bool icon_is_whole(MediaBytes bytes) {
     constexpr std::size_t kDirectoryHeaderSize = 6;
     constexpr std::size_t kEntrySize = 16;

@@ -39,7 +39,8 @@ std::uint32_t read_le(const Bytes& bytes, std::size_t at, int length) {
 }
 
 void write_le(Bytes& bytes, std::size_t at, std::uint32_t value, int length) {
-    for (int i = 0; i < length; ++i) bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> 8 * i);
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> 8 * i);
 }
 
 // Reads as many entries as lie within the bytes, each cut to what is there.
@@ -99,7 +100,8 @@ void fit(IconEntry& entry, std::minstd_rand& random) {
     const std::size_t old_size = entry.bitmap.size();
     entry.bitmap.resize(kBitmapHeaderSize + colour_table + (colour_row + mask_row) * height);
     const auto pattern = static_cast<std::uint8_t>(random());
-    for (std::size_t i = old_size; i < entry.bitmap.size(); ++i) entry.bitmap[i] = static_cast<std::uint8_t>(pattern + i * 131);
+    for (std::size_t i = old_size; i < entry.bitmap.size(); ++i)
+        entry.bitmap[i] = static_cast<std::uint8_t>(pattern + i * 131);
 }
 
 // Gives a bitmap a new size and colour depth.

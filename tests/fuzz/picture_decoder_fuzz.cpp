@@ -102,7 +102,8 @@ Bytes write_jpeg(const std::vector<JpegSegment>& segments) {
         const std::size_t length = std::min<std::size_t>(segment.payload.size(), 0xFFFF - 2) + 2;
         out.push_back(static_cast<std::uint8_t>(length >> 8));
         out.push_back(static_cast<std::uint8_t>(length));
-        out.insert(out.end(), segment.payload.begin(), segment.payload.begin() + static_cast<std::ptrdiff_t>(length - 2));
+        const auto payload_end = segment.payload.begin() + static_cast<std::ptrdiff_t>(length - 2);
+        out.insert(out.end(), segment.payload.begin(), payload_end);
         out.insert(out.end(), segment.scan.begin(), segment.scan.end());
     }
     out.push_back(0xFF);
@@ -136,7 +137,8 @@ void mutate_jpeg(std::vector<JpegSegment>& segments, std::minstd_rand& random) {
     case 4:
     case 5:
         // Tables, frame and scan headers, restart interval, application data.
-        if (chosen.has_length) mutate_part(chosen.payload, std::min<std::size_t>(chosen.payload.size() + 64, 0xFFFF - 2));
+        if (chosen.has_length)
+            mutate_part(chosen.payload, std::min<std::size_t>(chosen.payload.size() + 64, 0xFFFF - 2));
         break;
     case 6: {
         const std::size_t at = random() % segments.size();
@@ -288,7 +290,8 @@ extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t s
     // a picture item keeps decoding pictures.
     Bytes bytes(data, data + size);
     if (random() % 4 == 0) {
-        const std::span<const std::uint8_t> item = viewer::media_item(kPictureItems[random() % std::size(kPictureItems)]);
+        const viewer::MediaRole role = kPictureItems[random() % std::size(kPictureItems)];
+        const std::span<const std::uint8_t> item = viewer::media_item(role);
         if (item.size() <= max_size) bytes.assign(item.begin(), item.end());
     }
     const bool jpeg = bytes.size() >= 3 && bytes[0] == 0xFF && bytes[1] == 0xD8 && bytes[2] == 0xFF;

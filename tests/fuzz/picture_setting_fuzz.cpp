@@ -1,10 +1,10 @@
 // libFuzzer entry for what happens to a decoded picture when it is set: a
 // window stretches it over its client area, a picture button keys out its
 // transparent colour.  The input gives the picture's size (1 x 1 up to the
-// decoder's limit, any shape a JPEG or GIF can have), its pixel format and pixels, the client and
-// button sizes and the key colour; no input may crash either step, the
-// stretched picture must cover the client area, and keying must clear
-// exactly the key's pixels.
+// decoder's limit, any shape a JPEG or GIF can have), its pixel format and
+// pixels, the client and button sizes and the key colour; no input may
+// crash either step, the stretched picture must cover the client area, and
+// keying must clear exactly the key's pixels.
 
 #include <QApplication>
 #include <QImage>
@@ -83,31 +83,32 @@ Picture picture_from(Input& input) {
     return {picture, uniform};
 }
 
-bool is_opaque(QImage::Format format) {
-    return format != QImage::Format_ARGB32;
-}
-
 // Calls check(x, y) on at most about 65536 pixels spread evenly over the
 // area, the last one included, which keeps the largest pictures fast.
 template <typename Check>
 void sample(QSize area, Check check) {
     const long long pixels = static_cast<long long>(area.width()) * area.height();
     const long long step = std::max(1LL, pixels / 65536);
-    for (long long at = 0; at < pixels; at = at + step < pixels || at == pixels - 1 ? at + step : pixels - 1)
+    const auto check_at = [&](long long at) {
         check(static_cast<int>(at % area.width()), static_cast<int>(at / area.width()));
+    };
+    for (long long at = 0; at < pixels; at += step) check_at(at);
+    check_at(pixels - 1);
 }
 
 // A window stretches the picture over its client area: with a uniform
-// opaque picture every client pixel shows its colour.
+// opaque picture every client pixel shows its colour, give or take the
+// rounding of smooth scaling.
 void stretch(const QImage& picture, bool uniform, QSize client) {
-    static const viewer::WindowDescription description{.width = 855, .height = 563, .frame_style = viewer::kFrameStyleMain};
+    static const viewer::WindowDescription description{
+        .width = 855, .height = 563, .frame_style = viewer::kFrameStyleMain};
     viewer::BuiltWindow window(description, nullptr);
     window.setFixedSize(client);
     window.set_background(picture);
     QImage shown(client, QImage::Format_RGB32);
     window.render(&shown);
-    if (!uniform || !is_opaque(picture.format())) return;
     const QRgb colour = picture.pixel(0, 0);
+    if (!uniform || qAlpha(colour) != 255) return;
     const auto near = [](int a, int b) { return std::abs(a - b) <= 1; };
     sample(client, [&](int x, int y) {
         const QRgb pixel = shown.pixel(x, y);
