@@ -279,5 +279,101 @@ TEST(PictureDecoding, DamagedCopiesGiveNoCrashAndCutOnesNoPicture) {
     QLoggingCategory::setFilterRules({});
 }
 
+// The icon's colours and transparency are the same artwork as the PNG that
+// is installed for desktops, which Qt's own PNG reader decodes.
+TEST(IconDecoding, TheIconShowsTheSameArtworkAsItsPng) {
+    const QImage icon = decode_icon(application_icon());
+    ASSERT_FALSE(icon.isNull());
+    QImage png;
+    ASSERT_TRUE(png.load(QStringLiteral(VIEWER_SOURCE_DIR "/resources/media/app-icon.png"), "png"));
+    ASSERT_EQ(icon.size(), QSize(32, 32));
+    // Premultiplied, the colour that a fully transparent pixel happens to keep does not count.
+    const QImage expected = png.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    const QImage decoded = icon.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    int transparent = 0;
+    for (int y = 0; y < 32; ++y) {
+        for (int x = 0; x < 32; ++x) {
+            ASSERT_EQ(decoded.pixel(x, y), expected.pixel(x, y)) << "at " << x << ", " << y;
+            if (qAlpha(decoded.pixel(x, y)) == 0) ++transparent;
+        }
+    }
+    EXPECT_GT(transparent, 0);
+    EXPECT_LT(transparent, 32 * 32);
+}
+
+std::uint32_t read_le32(const Bytes& bytes, std::size_t at) {
+    return bytes[at] | bytes[at + 1] << 8 | bytes[at + 2] << 16 | static_cast<std::uint32_t>(bytes[at + 3]) << 24;
+}
+
+void put_le(Bytes& bytes, std::size_t at, std::uint32_t value, int length) {
+    for (int i = 0; i < length; ++i)
+        bytes[at + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(value >> 8 * i);
+}
+
+// Copies of the icon (one 32 x 32 bitmap at the offset its single directory
+// entry gives) with one field forged or the end cut off.
+TEST(IconDecoding, NoIconFromADirectoryOrBitmapThatReachesPastTheBytes) {
+    const Bytes real(application_icon().begin(), application_icon().end());
+    const std::size_t entry = 6;
+    const std::size_t bitmap = read_le32(real, entry + 12);
+    ASSERT_EQ(bitmap, 22u);
+    const auto forged = [&real](std::size_t at, std::uint32_t value, int length) {
+        Bytes copy = real;
+        put_le(copy, at, value, length);
+        return copy;
+    };
+    const auto cut = [&real](std::size_t size) {
+        return Bytes(real.begin(), real.begin() + static_cast<std::ptrdiff_t>(size));
+    };
+    const auto size = static_cast<std::uint32_t>(real.size());
+    struct Case {
+        const char* name;
+        Bytes bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"cut inside the directory", cut(entry + 10)},
+        {"cut after the directory", cut(bitmap)},
+        {"cut inside the bitmap header", cut(bitmap + 20)},
+        {"cut inside the colour bits", cut(bitmap + 40 + 2048)},
+        {"cut inside the mask", cut(real.size() - 1)},
+        {"not an icon but a cursor", forged(2, 2, 2)},
+        {"no entry", forged(4, 0, 2)},
+        {"65535 entries", forged(4, 0xFFFF, 2)},
+        {"bitmap offset past the end", forged(entry + 12, size, 4)},
+        {"bitmap offset inside the directory", forged(entry + 12, 6, 4)},
+        {"bitmap length past the end", forged(entry + 8, size, 4)},
+        {"entry of 256 x 256", forged(entry, 0, 2)},
+        {"bitmap of 256 x 256", forged(bitmap + 4, 256, 4)},
+        {"bitmap of 32 x 256", forged(bitmap + 8, 512, 4)},
+        {"bitmap height without its mask", forged(bitmap + 8, 32, 4)},
+        {"entry and bitmap of 256 x 256 in the bytes of 32 x 32", [&] {
+             Bytes copy = forged(entry, 0, 2);
+             put_le(copy, bitmap + 4, 256, 4);
+             put_le(copy, bitmap + 8, 512, 4);
+             return copy;
+         }()},
+        {"compressed bitmap", forged(bitmap + 16, 1, 4)},
+        {"16 bits a pixel", forged(bitmap + 14, 16, 2)},
+        {"8 bits a pixel with 1000 colours", [&] {
+             Bytes copy = forged(bitmap + 14, 8, 2);
+             put_le(copy, bitmap + 32, 1000, 4);
+             return copy;
+         }()},
+        {"embedded PNG", [&] {
+             Bytes copy = real;
+             const std::uint8_t png[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+             std::copy(std::begin(png), std::end(png), copy.begin() + static_cast<std::ptrdiff_t>(bitmap));
+             return copy;
+         }()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_TRUE(decode_icon(c.bytes).isNull());
+    }
+    // The forgeries differ from the real icon in nothing else.
+    EXPECT_FALSE(decode_icon(real).isNull());
+}
+
 }  // namespace
 }  // namespace viewer

@@ -109,7 +109,72 @@ bool gif_is_whole(MediaBytes bytes) {
     return false;
 }
 
+std::uint32_t little_endian(MediaBytes bytes, std::size_t at, int length) {
+    std::uint32_t value = 0;
+    for (int i = length - 1; i >= 0; --i) value = value << 8 | bytes[at + static_cast<std::size_t>(i)];
+    return value;
+}
+
+// Qt's icon reader takes the directory's offsets and the bitmap header's
+// sizes on trust: forged ones make it give a picture made of the wrong bytes
+// (the directory itself, or a 256-pixel bitmap out of a 32-pixel one)
+// rather than fail.
+bool icon_is_whole(MediaBytes bytes) {
+    constexpr std::size_t kDirectoryHeaderSize = 6;
+    constexpr std::size_t kEntrySize = 16;
+    constexpr std::size_t kBitmapHeaderSize = 40;
+    constexpr std::uint32_t kLargestSide = 256;
+    const std::size_t size = bytes.size();
+    if (size < kDirectoryHeaderSize || little_endian(bytes, 0, 2) != 0 || little_endian(bytes, 2, 2) != 1)
+        return false;
+    const std::size_t count = little_endian(bytes, 4, 2);
+    const std::size_t directory_end = kDirectoryHeaderSize + count * kEntrySize;
+    if (count == 0 || directory_end > size) return false;
+    for (std::size_t entry = kDirectoryHeaderSize; entry < directory_end; entry += kEntrySize) {
+        // A zero width or height byte stands for 256.
+        const std::uint32_t width = bytes[entry] == 0 ? kLargestSide : bytes[entry];
+        const std::uint32_t height = bytes[entry + 1] == 0 ? kLargestSide : bytes[entry + 1];
+        const std::size_t length = little_endian(bytes, entry + 8, 4);
+        const std::size_t at = little_endian(bytes, entry + 12, 4);
+        if (at < directory_end || at > size || length > size - at || length < kBitmapHeaderSize) return false;
+        if (little_endian(bytes, at, 4) != kBitmapHeaderSize) return false;
+        // The bitmap's height covers the colour bits and the mask below them.
+        if (little_endian(bytes, at + 4, 4) != width || little_endian(bytes, at + 8, 4) != 2 * height) return false;
+        const std::uint32_t planes = little_endian(bytes, at + 12, 2);
+        const std::uint32_t bits = little_endian(bytes, at + 14, 2);
+        const std::uint32_t compression = little_endian(bytes, at + 16, 4);
+        const std::uint32_t colours_used = little_endian(bytes, at + 32, 4);
+        if (planes != 1 || compression != 0) return false;
+        if (bits != 1 && bits != 4 && bits != 8 && bits != 24 && bits != 32) return false;
+        // A smaller count of colours used is allowed, but room is checked
+        // for the whole table in case the reader takes all of it.
+        std::size_t colour_table = 0;
+        if (bits <= 8) {
+            if (colours_used > 1U << bits) return false;
+            colour_table = std::size_t{4} << bits;
+        }
+        const std::size_t colour_row = (std::size_t{width} * bits + 31) / 32 * 4;
+        const std::size_t mask_row = (std::size_t{width} + 31) / 32 * 4;
+        if (kBitmapHeaderSize + colour_table + (colour_row + mask_row) * height > length) return false;
+    }
+    return true;
+}
+
 }  // namespace
+
+QImage decode_icon(MediaBytes bytes) {
+    if (!icon_is_whole(bytes)) return {};
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "ico");
+    reader.setAutoDetectImageFormat(false);
+    QImage picture;
+    if (!reader.read(&picture)) return {};
+    return picture;
+}
 
 QImage decode_picture(MediaBytes bytes) {
     const PictureFormat format = picture_format(bytes);

@@ -14,6 +14,12 @@ namespace viewer {
 // null image.
 QImage decode_picture(MediaBytes bytes);
 
+// Decodes the first picture of an icon file.  The directory and every
+// uncompressed bitmap it lists (with its colour table and both masks) must
+// lie within the bytes; an entry of another kind, such as an embedded PNG,
+// or a picture above 256 pixels a side gives a null image.
+QImage decode_icon(MediaBytes bytes);
+
 // The largest picture that decoding accepts, in pixels: far above the
 // program's own pictures, far below what a forged header could ask for.
 inline constexpr long long kLargestPicturePixels = 16LL * 1024 * 1024;

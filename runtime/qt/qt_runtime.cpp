@@ -46,11 +46,9 @@ QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure) {
         QCoreApplication::instance()->installNativeEventFilter(destroyed_window_watch_.get());
     }
     install_fonts();
-    if (!icon.empty()) {
-        QPixmap picture;
-        picture.loadFromData(icon.data(), static_cast<uint>(icon.size()), "ICO");
-        QApplication::setWindowIcon(QIcon(picture));
-    }
+    // A broken icon is left out; the windows then show the toolkit's own.
+    const QImage picture = decode_icon(icon);
+    if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
 }
 
 QtRuntime::~QtRuntime() {
