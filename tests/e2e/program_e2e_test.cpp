@@ -410,14 +410,22 @@ TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
     // one does plus its own distance from it: a restart would jump back.  The
     // first stretch lies no further into the sound than the program has run,
     // and each later one is looked for only near its place, since the
-    // item's background music repeats and would match far off.
+    // item's background music repeats and would match far off.  A sound
+    // server may start the sound after the recorder has started; then the
+    // sound's onset in the recording says where the item begins, more surely
+    // than a match of its first seconds, and the stretches start after it.
     constexpr std::size_t kStretch = 150;
     constexpr std::ptrdiff_t kReach = 50;
-    ASSERT_GE(heard.size(), 3 * kStretch) << "the recording is too short";
+    const auto is_loud = [](double level) { return level >= 20.0; };
+    const std::ptrdiff_t onset = std::find_if(heard.begin(), heard.end(), is_loud) - heard.begin();
+    const std::ptrdiff_t item_onset = std::find_if(reference.begin(), reference.end(), is_loud) - reference.begin();
+    std::optional<std::ptrdiff_t> first;
+    if (onset > 0) first = item_onset - onset;
+    const std::size_t skip = onset == 0 ? 0 : static_cast<std::size_t>(onset) + 30;
+    ASSERT_GE(heard.size(), skip + 3 * kStretch) << "the recording is too short";
     const std::ptrdiff_t ran_blocks =
         std::chrono::duration_cast<milliseconds>(began - program_->started()).count() / 10;
-    std::optional<std::ptrdiff_t> first;
-    for (std::size_t at = 0; at + kStretch <= heard.size(); at += kStretch) {
+    for (std::size_t at = skip; at + kStretch <= heard.size(); at += kStretch) {
         const std::ptrdiff_t stretch_at = static_cast<std::ptrdiff_t>(at);
         const std::ptrdiff_t from = first ? *first + stretch_at - kReach : 0;
         const std::ptrdiff_t to = first ? *first + stretch_at + kReach : kSilenceBefore + ran_blocks + kReach;
