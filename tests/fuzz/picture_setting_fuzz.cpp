@@ -101,7 +101,7 @@ void sample(QSize area, Check check) {
 // rounding of smooth scaling.
 void stretch(const QImage& picture, bool uniform, QSize client) {
     static const viewer::WindowDescription description{
-        .width = 855, .height = 563, .frame_style = viewer::kFrameStyleMain};
+        .width = 855, .height = 563, .frame_style = viewer::FrameStyle::main};
     viewer::BuiltWindow window(description, nullptr);
     window.setFixedSize(client);
     window.set_background(picture);
