@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <string_view>
 #include <vector>
 
 namespace viewer {
@@ -36,6 +37,9 @@ Held& held() {
 
 void hold(QtMsgType type, const QMessageLogContext& context, const QString& text) {
     if (type == QtFatalMsg) say_and_end();
+    // Which platform plugins could not be loaded only matters when none
+    // could; once the guard ends, one has.
+    if (context.category != nullptr && std::string_view(context.category) == "qt.qpa.plugin") return;
     const std::lock_guard lock(held().mutex);
     held().messages.push_back(qFormatLogMessage(type, context, text).toStdString());
 }

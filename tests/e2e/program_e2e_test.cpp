@@ -295,6 +295,7 @@ TEST_P(WaylandFallbackTest, RunsOnX11) {
     ASSERT_NO_FATAL_FAILURE(launch({program_path()}, GetParam().environment));
     desktop_.close(start_);
     EXPECT_TRUE(exited_with(program_->wait_for_exit(patience(milliseconds(3000))), 0)) << program_->output();
+    EXPECT_EQ(program_->output(), "");
 }
 
 // Wayland named with no Wayland to be had used to abort even with X11 at hand.
