@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdlib>
 
@@ -13,19 +14,54 @@
 #include "runtime/qt/controls.h"
 #include "runtime/qt/display_check.h"
 #include "runtime/qt/fonts.h"
-#include "runtime/qt/picture_decoder.h"
+#include "runtime/window_frame.h"
 
 namespace viewer {
 
-std::unique_ptr<Runtime> open_qt_runtime(std::string& why_not) {
+namespace {
+
+// Lets the picture store go on once the window has been painted for the
+// first time, after the frame has gone to the screen.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, PictureStore& pictures) : QObject(window), pictures_(pictures) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, [&pictures = pictures_] { pictures.release_later(); });
+        }
+        return false;
+    }
+
+private:
+    PictureStore& pictures_;
+};
+
+}  // namespace
+
+std::unique_ptr<Runtime> open_qt_runtime(std::string& why_not, std::span<const PictureToWarm> pictures) {
+    std::vector<PictureRequest> requests;
+    for (const PictureToWarm& picture : pictures) {
+        QSize stretched_to;
+        if (picture.stretched_over != nullptr) {
+            const ClientSize client = client_size(*picture.stretched_over);
+            stretched_to = QSize(client.width, client.height);
+        }
+        requests.push_back({picture.bytes, stretched_to, !picture.before_first_paint});
+    }
+    auto store = std::make_unique<PictureStore>(requests);
     if (auto problem = display_problem()) {
         why_not = *problem;
         return nullptr;
     }
-    return std::make_unique<QtRuntime>();
+    return std::make_unique<QtRuntime>(std::move(store));
 }
 
-QtRuntime::QtRuntime() {
+QtRuntime::QtRuntime(std::unique_ptr<PictureStore> pictures) : pictures_(std::move(pictures)) {
     if (QApplication::instance() == nullptr) own_application_ = std::make_unique<QApplication>(argc_, argv_);
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
@@ -41,6 +77,7 @@ QtRuntime::~QtRuntime() {
 }
 
 void QtRuntime::close_everything() {
+    pictures_->stop();
     sound_.reset();
     for (auto& [description, window] : windows_) delete window.data();
     windows_.clear();
@@ -66,7 +103,8 @@ BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
 
 void QtRuntime::load_startup_window(const WindowDescription& description) {
     startup_window_ = &description;
-    build(description, nullptr, Qt::NonModal);
+    BuiltWindow* window = build(description, nullptr, Qt::NonModal);
+    new FirstPaintWatch(window, *pictures_);
 }
 
 void QtRuntime::run_message_loop(std::int32_t value) {
@@ -100,9 +138,9 @@ bool QtRuntime::load_window(const WindowDescription& description, const WindowDe
 bool QtRuntime::set_window_picture(const WindowDescription& description, MediaBytes picture) {
     BuiltWindow* target = window(description);
     if (target == nullptr) return false;
-    const QImage decoded = decode_picture(picture);
-    target->set_background(decoded);
-    return !decoded.isNull();
+    const QImage stretched = pictures_->picture({picture, target->size() * target->devicePixelRatioF()});
+    target->set_background(stretched);
+    return !stretched.isNull();
 }
 
 bool QtRuntime::set_picture_button_picture(const WindowDescription& description, std::string_view button_name,
@@ -110,7 +148,7 @@ bool QtRuntime::set_picture_button_picture(const WindowDescription& description,
     BuiltWindow* target = window(description);
     auto* button = target ? qobject_cast<PictureButton*>(target->control(button_name)) : nullptr;
     if (button == nullptr) return false;
-    const QImage decoded = decode_picture(picture);
+    const QImage decoded = pictures_->picture({picture, QSize()});
     button->set_picture(decoded);
     return !decoded.isNull();
 }

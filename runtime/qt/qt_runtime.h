@@ -8,6 +8,7 @@
 #include <string>
 
 #include "runtime/qt/built_window.h"
+#include "runtime/qt/picture_store.h"
 #include "runtime/qt/sound_output.h"
 #include "runtime/runtime.h"
 
@@ -16,8 +17,9 @@ namespace viewer {
 class QtRuntime final : public Runtime {
 public:
     // Uses the running QApplication if there is one (as the tests do), or
-    // creates one that hands the toolkit no command-line argument.
-    QtRuntime();
+    // creates one that hands the toolkit no command-line argument.  Pictures
+    // come from `pictures` when it holds them.
+    explicit QtRuntime(std::unique_ptr<PictureStore> pictures = std::make_unique<PictureStore>());
     ~QtRuntime() override;
 
     void load_startup_window(const WindowDescription& window) override;
@@ -46,6 +48,7 @@ private:
     const WindowDescription* startup_window_ = nullptr;
     std::int32_t exit_value_ = 0;
     std::unique_ptr<SoundOutput> sound_;
+    std::unique_ptr<PictureStore> pictures_;
 };
 
 }  // namespace viewer
