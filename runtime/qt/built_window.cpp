@@ -91,11 +91,12 @@ void BuiltWindow::add_control(std::string_view gbk_name, QWidget* control) {
 
 void BuiltWindow::set_background(const QImage& picture) {
     if (picture.isNull()) {
-        background_ = QPixmap();
+        background_ = QImage();
     } else {
+        // A picture made for this size is kept as it is, shared with whoever
+        // made it, and drawn as a pixmap made from it would be.
         const qreal ratio = devicePixelRatioF();
-        background_ = QPixmap::fromImage(
-            picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        background_ = picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         background_.setDevicePixelRatio(ratio);
     }
     update();
@@ -104,7 +105,7 @@ void BuiltWindow::set_background(const QImage& picture) {
 void BuiltWindow::paintEvent(QPaintEvent*) {
     if (background_.isNull()) return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
+    painter.drawImage(0, 0, background_);
 }
 
 }  // namespace viewer

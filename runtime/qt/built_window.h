@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <map>
@@ -41,7 +40,7 @@ protected:
 private:
     const WindowDescription& description_;
     std::map<std::string, QWidget*, std::less<>> controls_;
-    QPixmap background_;
+    QImage background_;
 };
 
 }  // namespace viewer

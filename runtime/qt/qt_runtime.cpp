@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 
 #include "resources/media.h"
 #include "resources/window_description.h"
@@ -22,9 +23,11 @@ namespace {
 
 // Lets the picture store go on once the window has been painted for the
 // first time, after the frame has gone to the screen.
+// Calls `then` once the window has been painted for the first time, after
+// the frame has gone to the screen.
 class FirstPaintWatch : public QObject {
 public:
-    FirstPaintWatch(QWidget* window, PictureStore& pictures) : QObject(window), pictures_(pictures) {
+    FirstPaintWatch(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
         window->installEventFilter(this);
     }
 
@@ -32,13 +35,13 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint) {
             watched->removeEventFilter(this);
-            QTimer::singleShot(0, watched, [&pictures = pictures_] { pictures.release_later(); });
+            QTimer::singleShot(0, watched, then_);
         }
         return false;
     }
 
 private:
-    PictureStore& pictures_;
+    std::function<void()> then_;
 };
 
 }  // namespace
@@ -66,10 +69,20 @@ QtRuntime::QtRuntime(std::unique_ptr<PictureStore> pictures) : pictures_(std::mo
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
     install_fonts();
+}
+
+void QtRuntime::set_icon_once() {
+    if (icon_set_) return;
+    icon_set_ = true;
     QPixmap icon;
     const MediaBytes icon_bytes = application_icon();
     icon.loadFromData(icon_bytes.data(), static_cast<uint>(icon_bytes.size()), "ICO");
     QApplication::setWindowIcon(QIcon(icon));
+}
+
+void QtRuntime::after_first_paint() {
+    set_icon_once();
+    pictures_->release_later();
 }
 
 QtRuntime::~QtRuntime() {
@@ -84,6 +97,9 @@ void QtRuntime::close_everything() {
 }
 
 BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality) {
+    // Loading the icon wakes the toolkit's image plug-ins, which the start
+    // window's first frame can do without; any later window gets it at once.
+    if (&description != startup_window_) set_icon_once();
     auto* window = new BuiltWindow(description, owner);
     window->setWindowModality(modality);
     windows_[&description] = window;
@@ -104,7 +120,7 @@ BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
 void QtRuntime::load_startup_window(const WindowDescription& description) {
     startup_window_ = &description;
     BuiltWindow* window = build(description, nullptr, Qt::NonModal);
-    new FirstPaintWatch(window, *pictures_);
+    new FirstPaintWatch(window, [this] { after_first_paint(); });
 }
 
 void QtRuntime::run_message_loop(std::int32_t value) {

@@ -39,6 +39,8 @@ private:
     // Stops the sound and deletes every window still open.
     void close_everything();
     BuiltWindow* build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality);
+    void set_icon_once();
+    void after_first_paint();
 
     int argc_ = 1;
     char program_name_[8] = "lumivar";
@@ -49,6 +51,7 @@ private:
     std::int32_t exit_value_ = 0;
     std::unique_ptr<SoundOutput> sound_;
     std::unique_ptr<PictureStore> pictures_;
+    bool icon_set_ = false;
 };
 
 }  // namespace viewer
