@@ -21,6 +21,8 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -189,21 +191,32 @@ bool open_and_close(Desktop& desktop, Process& process, xcb_window_t start, Open
     return true;
 }
 
-// Opens the lesson and the About window in turn, `count` times each, in one
-// run of the process.
-bool measure_openings(Desktop& desktop, const std::vector<std::string>& argv, const Look& start_look,
-                      std::vector<Opening>& openings, int count, long* peak_kb = nullptr) {
-    Process process(argv);
-    const std::optional<xcb_window_t> start = wait_until_drawn(desktop, process.pid(), {}, start_look);
-    if (!start) return false;
+// A process whose start window is drawn, ready to have its windows opened.
+struct Opener {
+    std::unique_ptr<Process> process;
+    xcb_window_t start = 0;
+};
+
+std::optional<Opener> start_opener(Desktop& desktop, const std::vector<std::string>& argv, const Look& start_look) {
+    Opener opener{std::make_unique<Process>(argv)};
+    const std::optional<xcb_window_t> start = wait_until_drawn(desktop, opener.process->pid(), {}, start_look);
+    if (!start) return std::nullopt;
+    opener.start = *start;
     // Whatever the process does after its first paint is not an opening's cost.
     std::this_thread::sleep_for(milliseconds(500));
+    return opener;
+}
+
+void end_opener(Desktop& desktop, Opener& opener) {
+    desktop.close(opener.start);
+    opener.process->wait_for_exit(milliseconds(5000));
+}
+
+// Opens the lesson and the About window in turn, `count` times each.
+bool open_each(Desktop& desktop, Opener& opener, std::vector<Opening>& openings, int count) {
     for (int i = 0; i < count; ++i)
         for (Opening& opening : openings)
-            if (!open_and_close(desktop, process, *start, opening)) return false;
-    if (peak_kb) *peak_kb = proc_status_kb(process.pid(), "VmHWM");
-    desktop.close(*start);
-    process.wait_for_exit(milliseconds(5000));
+            if (!open_and_close(desktop, *opener.process, opener.start, opening)) return false;
     return true;
 }
 
@@ -293,20 +306,33 @@ int run(const Options& options) {
         {"lesson", lesson_button, {&kLessonWindow, plain}, {}, {}, {}},
         {"About", about_button, {&kAboutWindow, plain}, {}, {}, {}},
     };
-    // The yardstick before and after the program, so that a change in the
-    // machine's load during the program's long series shows in both.
-    const std::vector<std::string> opener = {options.buttons, "--opens"};
-    const int half = std::max(1, options.runs);
-    long program_peak_kb = 0;
-    if (!measure_openings(desktop, opener, yardstick_start, yardstick_openings, half) ||
-        !measure_openings(desktop, {options.program}, program_start, program_openings, options.openings,
-                          &program_peak_kb) ||
-        !measure_openings(desktop, opener, yardstick_start, yardstick_openings, half)) {
-        std::fprintf(stderr, "an opened window was never drawn\n");
-        return 1;
+    // The program runs all its openings in one process, so that its memory
+    // shows what many openings leave behind.  The yardstick runs in short
+    // spells between the program's series, its windows over the program's
+    // start window, so that both meet the same load on the machine.
+    const std::vector<std::string> opener_argv = {options.buttons, "--opens"};
+    constexpr int kSpells = 10;
+    const int per_spell = std::max(1, options.openings / kSpells);
+    std::optional<Opener> program = start_opener(desktop, {options.program}, program_start);
+    if (!program) return 1;
+    for (int spell = 0; spell < kSpells; ++spell) {
+        std::optional<Opener> yardstick = start_opener(desktop, opener_argv, yardstick_start);
+        if (!yardstick || !open_each(desktop, *yardstick, yardstick_openings, 2)) {
+            std::fprintf(stderr, "the yardstick's window was never drawn\n");
+            return 1;
+        }
+        end_opener(desktop, *yardstick);
+        // The program's start window shows again once the yardstick's is gone.
+        if (!wait_until_drawn(desktop, program->process->pid(), {}, program_start) ||
+            !open_each(desktop, *program, program_openings, per_spell)) {
+            std::fprintf(stderr, "the program's window was never drawn\n");
+            return 1;
+        }
     }
+    const long program_peak_kb = proc_status_kb(program->process->pid(), "VmHWM");
+    end_opener(desktop, *program);
     std::printf("\n(b) click to the opened window's first complete paint, median (program over %d openings, O0 "
-                "over %d):\n", options.openings, 2 * half);
+                "over %d):\n", per_spell * kSpells, 2 * kSpells);
     for (std::size_t w = 0; w < program_openings.size(); ++w) {
         const Opening& p = program_openings[w];
         const Opening& o = yardstick_openings[w];
