@@ -1,5 +1,7 @@
 #include "runtime/qt/picture_store.h"
 
+#include <QThreadPool>
+
 #include "runtime/qt/picture_decoder.h"
 
 namespace viewer {
@@ -13,7 +15,17 @@ QImage make_picture(const PictureRequest& request) {
 PictureStore::PictureStore(const std::vector<PictureRequest>& to_warm) {
     entries_.reserve(to_warm.size());
     for (const PictureRequest& request : to_warm) entries_.push_back({request, State::queued, QImage()});
-    if (!entries_.empty()) thread_ = std::thread([this] { work(); });
+    if (entries_.empty()) return;
+    working_ = true;
+    // On one of the toolkit's pool threads, stretching runs on that thread
+    // alone instead of fanning out over the pool while the window thread
+    // starts up.
+    QThreadPool::globalInstance()->start([this] {
+        work();
+        const std::lock_guard lock(mutex_);
+        working_ = false;
+        changed_.notify_all();
+    });
 }
 
 PictureStore::~PictureStore() {
@@ -27,12 +39,10 @@ void PictureStore::release_later() {
 }
 
 void PictureStore::stop() {
-    {
-        const std::lock_guard lock(mutex_);
-        stopping_ = true;
-        changed_.notify_all();
-    }
-    if (thread_.joinable()) thread_.join();
+    std::unique_lock lock(mutex_);
+    stopping_ = true;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return !working_; });
 }
 
 PictureStore::Entry* PictureStore::find(const PictureRequest& request) {

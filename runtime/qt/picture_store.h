@@ -5,7 +5,6 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include "runtime/runtime.h"
@@ -26,11 +25,11 @@ struct PictureRequest {
 // that are not a picture.
 QImage make_picture(const PictureRequest& request);
 
-// Pictures made once per run on a thread of its own and handed to every
-// window built afterwards.  Only the pictures it is given to warm are kept,
-// and their bytes must outlive it; any other picture is made afresh each
-// time it is asked for.  The thread ends by itself once every picture is
-// made, and stop() ends it early.
+// Pictures made once per run, away from the window thread, and handed to
+// every window built afterwards.  Only the pictures it is given to warm are
+// kept, and their bytes must outlive it; any other picture is made afresh
+// each time it is asked for.  The work runs on one of the toolkit's pool
+// threads and gives it back once every picture is made; stop() ends it early.
 class PictureStore {
 public:
     explicit PictureStore(const std::vector<PictureRequest>& to_warm = {});
@@ -45,7 +44,7 @@ public:
     QImage picture(const PictureRequest& request);
 
     // Lets the thread finish the picture it is making, drops the others, and
-    // joins it.
+    // waits until it has let go of the store.
     void stop();
 
 private:
@@ -67,7 +66,7 @@ private:
     std::vector<Entry> entries_;
     bool later_released_ = false;
     bool stopping_ = false;
-    std::thread thread_;
+    bool working_ = false;
 };
 
 }  // namespace viewer

@@ -21,8 +21,6 @@ namespace viewer {
 
 namespace {
 
-// Lets the picture store go on once the window has been painted for the
-// first time, after the frame has gone to the screen.
 // Calls `then` once the window has been painted for the first time, after
 // the frame has gone to the screen.
 class FirstPaintWatch : public QObject {
