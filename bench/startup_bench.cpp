@@ -1,13 +1,18 @@
-// Measures the program from outside, inside a desktop session, against a
-// minimal Qt program measured the same way in the same run:
-//   (a) start-up: from process start to the start window's first complete
-//       paint with its picture;
-//   (b) opening: from the click on the lesson button to the lesson window's
-//       first complete paint, against decoding and stretching the lesson page
-//       alone in this process;
-//   (c) peak and steady memory, and memory over repeated openings.
+// Measures the program from outside, inside a desktop session, against
+// yardsticks measured the same way in the same run:
+//   Y0  minimal_window: an empty Qt window of the start window's client size;
+//   Y1  buttons_window: the same with the start window's two buttons,
+//       captions and font;
+//   O0  buttons_window --opens: a click on a button opens an empty modal
+//       window of the size of the window that the program opens.
+// (a) start-up: from process start to the start window's first complete
+//     paint with its picture, against Y0 and Y1;
+// (b) opening: from the click on a button to the opened window's first
+//     complete paint, for the lesson and the About window, against O0;
+// (c) memory: peak and steady at start-up, and RssAnon after each of many
+//     openings of each window.
 //
-//   startup_bench --program=PATH --minimal=PATH [--runs=N]
+//   startup_bench --program=PATH --minimal=PATH --buttons=PATH [--runs=N] [--openings=N]
 // run inside a session, e.g. tests/e2e/in-session.sh STATE_DIR startup_bench ...
 
 #include <QGuiApplication>
@@ -16,12 +21,15 @@
 #include <QScreen>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 #include <cstdio>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "resources/media.h"
+#include "windows/windows.h"
 #include "tests/e2e/desktop.h"
 
 namespace viewer::e2e {
@@ -29,12 +37,12 @@ namespace {
 
 using std::chrono::duration;
 
-constexpr QRect kLessonButton(441, 472, 152, 32);
-
 struct Options {
     std::string program;
     std::string minimal;
+    std::string buttons;
     int runs = 10;
+    int openings = 300;
 };
 
 double median(std::vector<double> values) {
@@ -55,14 +63,20 @@ QImage stretched(MediaRole role, QSize size) {
 }
 
 // Small patches spread over the client area, clear of every control of the
-// start and lesson windows; a window counts as drawn when all of them show
-// what they finally must.
-std::vector<QRect> patches(QSize client) {
+// window; a window counts as drawn when all of them show what they finally
+// must.  The toolkit flushes a window's first frame whole, controls included.
+std::vector<QRect> patches(QSize client, const WindowDescription& window) {
     std::vector<QRect> result;
-    for (double fx : {0.3, 0.5, 0.7, 0.95})
-        for (double fy : {0.1, 0.5, 0.98})
-            result.emplace_back(static_cast<int>(fx * (client.width() - 8)), static_cast<int>(fy * (client.height() - 8)),
-                                8, 8);
+    for (double fx : {0.05, 0.3, 0.5, 0.7, 0.95}) {
+        for (double fy : {0.1, 0.5, 0.98}) {
+            const QRect patch(static_cast<int>(fx * (client.width() - 8)),
+                              static_cast<int>(fy * (client.height() - 8)), 8, 8);
+            const bool clear = std::none_of(window.controls.begin(), window.controls.end(), [&](const auto& c) {
+                return patch.intersects(QRect(c.left, c.top, c.width, c.height));
+            });
+            if (clear) result.push_back(patch);
+        }
+    }
     return result;
 }
 
@@ -78,10 +92,17 @@ double patch_difference(const QImage& shown, const QImage& expected, QPoint at) 
     return sum / (3.0 * shown.width() * shown.height());
 }
 
-bool shows(Desktop& desktop, xcb_window_t window, const QImage& expected) {
+// What a window must finally show: the window it stands for, and its
+// picture made for a client size.
+struct Look {
+    const WindowDescription* window;
+    std::function<QImage(QSize)> make;
+};
+
+bool shows(Desktop& desktop, xcb_window_t window, const QImage& expected, const std::vector<QRect>& where) {
     const QRect client = desktop.client_rect(window);
     if (client.size() != expected.size()) return false;
-    for (const QRect& patch : patches(client.size())) {
+    for (const QRect& patch : where) {
         const QImage shown = QGuiApplication::primaryScreen()
                                  ->grabWindow(0, client.x() + patch.x(), client.y() + patch.y(), patch.width(),
                                               patch.height())
@@ -92,12 +113,12 @@ bool shows(Desktop& desktop, xcb_window_t window, const QImage& expected) {
 }
 
 // Polls fast until the process shows a window, other than `known`, that
-// shows `expected` (made for the window's size by `make`).
-template <typename Make>
+// looks as it must.
 std::optional<xcb_window_t> wait_until_drawn(Desktop& desktop, pid_t pid, const std::vector<xcb_window_t>& known,
-                                             Make make, Clock::time_point* mapped = nullptr) {
+                                             const Look& look, Clock::time_point* mapped = nullptr) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
     QImage expected;
+    std::vector<QRect> where;
     bool seen = false;
     while (Clock::now() < deadline) {
         for (xcb_window_t window : desktop.windows_of(pid)) {
@@ -105,42 +126,113 @@ std::optional<xcb_window_t> wait_until_drawn(Desktop& desktop, pid_t pid, const 
             if (!seen && mapped) *mapped = Clock::now();
             seen = true;
             const QSize size = desktop.client_rect(window).size();
-            if (expected.size() != size) expected = make(size);
-            if (shows(desktop, window, expected)) return window;
+            if (expected.size() != size) {
+                expected = look.make(size);
+                where = patches(size, *look.window);
+            }
+            if (shows(desktop, window, expected, where)) return window;
         }
         std::this_thread::sleep_for(milliseconds(1));
     }
     return std::nullopt;
 }
 
-struct Run {
+struct Start {
     double to_drawn_ms = 0;
     long peak_kb = 0;
     long steady_kb = 0;
 };
 
-template <typename Make>
-std::optional<Run> start_and_measure(Desktop& desktop, const std::string& path, Make make) {
-    Process process({path});
-    const std::optional<xcb_window_t> window = wait_until_drawn(desktop, process.pid(), {}, make);
+std::optional<Start> start_and_measure(Desktop& desktop, const std::vector<std::string>& argv, const Look& look) {
+    Process process(argv);
+    const std::optional<xcb_window_t> window = wait_until_drawn(desktop, process.pid(), {}, look);
     if (!window) return std::nullopt;
-    Run run;
-    run.to_drawn_ms = duration<double, std::milli>(Clock::now() - process.started()).count();
+    Start start;
+    start.to_drawn_ms = ms_since(process.started());
     // Steady: once the start-up work has settled.
     std::this_thread::sleep_for(milliseconds(1000));
-    run.peak_kb = proc_status_kb(process.pid(), "VmHWM");
-    run.steady_kb = proc_status_kb(process.pid(), "VmRSS");
+    start.peak_kb = proc_status_kb(process.pid(), "VmHWM");
+    start.steady_kb = proc_status_kb(process.pid(), "VmRSS");
     desktop.close(*window);
     process.wait_for_exit(milliseconds(5000));
-    return run;
+    return start;
+}
+
+struct Opening {
+    const char* name;
+    const ControlDescription* button;
+    Look opened;
+    std::vector<double> ms;
+    std::vector<double> mapped_ms;
+    std::vector<long> anon_kb;
+};
+
+// Clicks the button and waits for the opened window to be drawn, then
+// closes it and waits for it to be gone.
+bool open_and_close(Desktop& desktop, Process& process, xcb_window_t start, Opening& opening) {
+    const ControlDescription& b = *opening.button;
+    const QPoint at = desktop.client_rect(start).topLeft() + QPoint(b.left + b.width / 2, b.top + b.height / 2);
+    // The pointer goes to the button first, so that the time counts from the click alone.
+    run_command({"xdotool", "mousemove", std::to_string(at.x()), std::to_string(at.y())});
+    // The button acts on the release; xdotool's own click holds the button
+    // down for a while, which would count against the program.
+    run_command({"xdotool", "mousedown", "1"});
+    const Clock::time_point clicked = Clock::now();
+    run_command({"xdotool", "mouseup", "1"});
+    Clock::time_point mapped;
+    const std::optional<xcb_window_t> window =
+        wait_until_drawn(desktop, process.pid(), {start}, opening.opened, &mapped);
+    if (!window) return false;
+    opening.ms.push_back(ms_since(clicked));
+    opening.mapped_ms.push_back(duration<double, std::milli>(mapped - clicked).count());
+    desktop.close(*window);
+    if (!desktop.wait_for_window_count(process.pid(), 1, milliseconds(5000))) return false;
+    opening.anon_kb.push_back(proc_status_kb(process.pid(), "RssAnon"));
+    return true;
+}
+
+// A process whose start window is drawn, ready to have its windows opened.
+struct Opener {
+    std::unique_ptr<Process> process;
+    xcb_window_t start = 0;
+};
+
+std::optional<Opener> start_opener(Desktop& desktop, const std::vector<std::string>& argv, const Look& start_look) {
+    Opener opener{std::make_unique<Process>(argv)};
+    const std::optional<xcb_window_t> start = wait_until_drawn(desktop, opener.process->pid(), {}, start_look);
+    if (!start) return std::nullopt;
+    opener.start = *start;
+    // Whatever the process does after its first paint is not an opening's cost.
+    std::this_thread::sleep_for(milliseconds(500));
+    return opener;
+}
+
+void end_opener(Desktop& desktop, Opener& opener) {
+    desktop.close(opener.start);
+    opener.process->wait_for_exit(milliseconds(5000));
+}
+
+// Opens the lesson and the About window in turn, `count` times each.
+bool open_each(Desktop& desktop, Opener& opener, std::vector<Opening>& openings, int count) {
+    for (int i = 0; i < count; ++i)
+        for (Opening& opening : openings)
+            if (!open_and_close(desktop, *opener.process, opener.start, opening)) return false;
+    return true;
+}
+
+const ControlDescription* control_named(const WindowDescription& window, std::string_view gbk_name) {
+    for (const ControlDescription& c : window.controls)
+        if (c.name == gbk_name) return &c;
+    return nullptr;
 }
 
 int run(const Options& options) {
+    using namespace literals;
     Desktop desktop;
 
-    // The minimal window's colour is whatever the toolkit fills it with; a
+    // The yardsticks' colour is whatever the toolkit fills a window with; a
     // first run finds it.
-    QRgb minimal_colour = 0;
+    QRgb fill = 0;
     {
         Process minimal({options.minimal});
         std::optional<xcb_window_t> window;
@@ -154,89 +246,113 @@ int run(const Options& options) {
             return 1;
         }
         std::this_thread::sleep_for(milliseconds(1000));
-        minimal_colour = desktop.grab(*window).pixel(100, 100);
+        fill = desktop.grab(*window).pixel(100, 100);
         desktop.close(*window);
         minimal.wait_for_exit(milliseconds(5000));
     }
-    auto program_picture = [](QSize size) { return stretched(MediaRole::start_screen_picture, size); };
-    auto minimal_picture = [minimal_colour](QSize size) {
+    auto plain = [fill](QSize size) {
         QImage image(size, QImage::Format_RGB32);
-        image.fill(minimal_colour);
+        image.fill(fill);
         return image;
     };
+    auto picture = [](MediaRole role) { return [role](QSize size) { return stretched(role, size); }; };
+    const Look program_start{&kStartWindow, picture(MediaRole::start_screen_picture)};
+    const Look yardstick_start{&kStartWindow, plain};
 
-    std::vector<double> program_ms, minimal_ms, program_peak, minimal_peak, program_steady, minimal_steady;
+    struct Starter {
+        const char* name;
+        std::vector<std::string> argv;
+        const Look* look;
+        std::vector<double> ms, peak, steady;
+    };
+    Starter starters[] = {
+        {"program", {options.program}, &program_start, {}, {}, {}},
+        {"Y0 empty window", {options.minimal}, &yardstick_start, {}, {}, {}},
+        {"Y1 two buttons", {options.buttons}, &yardstick_start, {}, {}, {}},
+    };
     for (int i = 0; i < options.runs; ++i) {
-        const std::optional<Run> p = start_and_measure(desktop, options.program, program_picture);
-        const std::optional<Run> m = start_and_measure(desktop, options.minimal, minimal_picture);
-        if (!p || !m) {
-            std::fprintf(stderr, "run %d: a window was never drawn\n", i + 1);
+        std::printf("run %2d:", i + 1);
+        for (Starter& s : starters) {
+            const std::optional<Start> start = start_and_measure(desktop, s.argv, *s.look);
+            if (!start) {
+                std::fprintf(stderr, "\n%s: the window was never drawn\n", s.name);
+                return 1;
+            }
+            s.ms.push_back(start->to_drawn_ms);
+            s.peak.push_back(static_cast<double>(start->peak_kb));
+            s.steady.push_back(static_cast<double>(start->steady_kb));
+            std::printf("  %s %6.1f ms", s.name, start->to_drawn_ms);
+        }
+        std::printf("\n");
+        std::fflush(stdout);
+    }
+    const double program_ms = median(starters[0].ms);
+    std::printf("\n(a) start-up to first complete paint, median of %d:\n", options.runs);
+    for (const Starter& s : starters)
+        std::printf("    %-16s %7.1f ms  program / this %.2f   peak VmHWM %5.1f MB  steady VmRSS %5.1f MB\n", s.name,
+                    median(s.ms), program_ms / median(s.ms), median(s.peak) / 1024, median(s.steady) / 1024);
+    std::printf("    target: program / Y1 <= 1.10\n");
+    std::fflush(stdout);
+
+    const ControlDescription* lesson_button = control_named(kStartWindow, "按钮1"_gbk);
+    const ControlDescription* about_button = control_named(kStartWindow, "按钮4"_gbk);
+    // The yardstick's windows have no controls, so any patch of theirs
+    // clear of the real window's controls is as good as another.
+    std::vector<Opening> program_openings = {
+        {"lesson", lesson_button, {&kLessonWindow, picture(MediaRole::lesson_page_picture)}, {}, {}, {}},
+        {"About", about_button, {&kAboutWindow, picture(MediaRole::about_backdrop_picture)}, {}, {}, {}},
+    };
+    std::vector<Opening> yardstick_openings = {
+        {"lesson", lesson_button, {&kLessonWindow, plain}, {}, {}, {}},
+        {"About", about_button, {&kAboutWindow, plain}, {}, {}, {}},
+    };
+    // The program runs all its openings in one process, so that its memory
+    // shows what many openings leave behind.  The yardstick runs in short
+    // spells between the program's series, its windows over the program's
+    // start window, so that both meet the same load on the machine.
+    const std::vector<std::string> opener_argv = {options.buttons, "--opens"};
+    constexpr int kSpells = 10;
+    const int per_spell = std::max(1, options.openings / kSpells);
+    std::optional<Opener> program = start_opener(desktop, {options.program}, program_start);
+    if (!program) return 1;
+    for (int spell = 0; spell < kSpells; ++spell) {
+        std::optional<Opener> yardstick = start_opener(desktop, opener_argv, yardstick_start);
+        if (!yardstick || !open_each(desktop, *yardstick, yardstick_openings, 2)) {
+            std::fprintf(stderr, "the yardstick's window was never drawn\n");
             return 1;
         }
-        std::printf("run %2d: program %7.1f ms, minimal %7.1f ms\n", i + 1, p->to_drawn_ms, m->to_drawn_ms);
-        program_ms.push_back(p->to_drawn_ms);
-        minimal_ms.push_back(m->to_drawn_ms);
-        program_peak.push_back(static_cast<double>(p->peak_kb));
-        minimal_peak.push_back(static_cast<double>(m->peak_kb));
-        program_steady.push_back(static_cast<double>(p->steady_kb));
-        minimal_steady.push_back(static_cast<double>(m->steady_kb));
+        end_opener(desktop, *yardstick);
+        // The program's start window shows again once the yardstick's is gone.
+        if (!wait_until_drawn(desktop, program->process->pid(), {}, program_start) ||
+            !open_each(desktop, *program, program_openings, per_spell)) {
+            std::fprintf(stderr, "the program's window was never drawn\n");
+            return 1;
+        }
     }
-    std::printf("\n(a) start-up to first complete paint, median of %d: program %.1f ms, minimal %.1f ms, "
-                "ratio %.2f (target <= 1.25)\n",
-                options.runs, median(program_ms), median(minimal_ms), median(program_ms) / median(minimal_ms));
-    std::printf("(c) memory, median: peak VmHWM program %.1f MB, minimal %.1f MB; steady VmRSS program %.1f MB, "
-                "minimal %.1f MB, difference %.1f MB (target <= 24 MB)\n",
-                median(program_peak) / 1024, median(minimal_peak) / 1024, median(program_steady) / 1024,
-                median(minimal_steady) / 1024, (median(program_steady) - median(minimal_steady)) / 1024);
-
-    // Opening the lesson window, in one run of the program.
-    Process program({options.program});
-    const std::optional<xcb_window_t> start = wait_until_drawn(desktop, program.pid(), {}, program_picture);
-    if (!start) return 1;
-    auto lesson_picture = [](QSize size) { return stretched(MediaRole::lesson_page_picture, size); };
-    std::vector<double> opening_ms, mapped_ms, after_release_ms, decode_ms;
-    std::vector<long> rss_kb, anon_kb;
-    QSize lesson_size;
-    for (int i = 0; i < std::max(options.runs, 20); ++i) {
-        const QPoint at = kLessonButton.center();
-        // Put the pointer on the button first, so that the time counts from the click alone.
-        const QPoint screen_at = desktop.client_rect(*start).topLeft() + at;
-        run_command({"xdotool", "mousemove", std::to_string(screen_at.x()), std::to_string(screen_at.y())});
-        // The button acts on the release; xdotool's own click holds the
-        // button down for a while, which would count against the program.
-        run_command({"xdotool", "mousedown", "1"});
-        const Clock::time_point clicked = Clock::now();
-        run_command({"xdotool", "mouseup", "1"});
-        const Clock::time_point released = Clock::now();
-        Clock::time_point mapped;
-        const std::optional<xcb_window_t> lesson =
-            wait_until_drawn(desktop, program.pid(), {*start}, lesson_picture, &mapped);
-        if (!lesson) return 1;
-        opening_ms.push_back(ms_since(clicked));
-        mapped_ms.push_back(duration<double, std::milli>(mapped - clicked).count());
-        after_release_ms.push_back(ms_since(released));
-        lesson_size = desktop.client_rect(*lesson).size();
-        desktop.close(*lesson);
-        desktop.wait_for_window_count(program.pid(), 1, milliseconds(5000));
-        rss_kb.push_back(proc_status_kb(program.pid(), "VmRSS"));
-        anon_kb.push_back(proc_status_kb(program.pid(), "RssAnon"));
+    const long program_peak_kb = proc_status_kb(program->process->pid(), "VmHWM");
+    end_opener(desktop, *program);
+    std::printf("\n(b) click to the opened window's first complete paint, median (program over %d openings, O0 "
+                "over %d):\n", per_spell * kSpells, 2 * kSpells);
+    for (std::size_t w = 0; w < program_openings.size(); ++w) {
+        const Opening& p = program_openings[w];
+        const Opening& o = yardstick_openings[w];
+        std::printf("    %-7s program %6.1f ms (on the screen after %5.1f)  O0 %6.1f ms (after %5.1f)  ratio %.2f "
+                    "(target <= 1.25)\n",
+                    p.name, median(p.ms), median(p.mapped_ms), median(o.ms), median(o.mapped_ms),
+                    median(p.ms) / median(o.ms));
     }
-    const std::span<const std::uint8_t> page = media_item(MediaRole::lesson_page_picture);
-    for (int i = 0; i < options.runs; ++i) {
-        const Clock::time_point began = Clock::now();
-        const QImage image = QImage::fromData(page.data(), static_cast<int>(page.size()))
-                                 .scaled(lesson_size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        decode_ms.push_back(ms_since(began));
-        if (image.isNull()) return 1;
+    std::printf("\n(c) program's RssAnon after openings and closings, kB (lesson / About):\n");
+    const std::size_t n = program_openings[0].anon_kb.size();
+    for (std::size_t i = 0; i < n; ++i)
+        if (i < 5 || (i + 1) % 25 == 0 || i + 1 == n)
+            std::printf("    %3zu: %ld / %ld\n", i + 1, program_openings[0].anon_kb[i],
+                        program_openings[1].anon_kb[i]);
+    if (n >= 20) {
+        const long early = program_openings[1].anon_kb[9];
+        const long late = program_openings[1].anon_kb[n - 1];
+        std::printf("    growth from the 10th to the last opening: %ld kB\n", late - early);
     }
-    std::printf("(b) opening the lesson window to first complete paint, median of %zu: %.1f ms; decoding and "
-                "stretching the lesson page alone: %.1f ms; ratio %.2f (target <= 1.5)\n",
-                opening_ms.size(), median(opening_ms), median(decode_ms), median(opening_ms) / median(decode_ms));
-    std::printf("    counted from the end of xdotool's release instead of its start: %.1f ms\n",
-                median(after_release_ms));
-    std::printf("    of which from the click to the window on the screen, not yet drawn: %.1f ms\n", median(mapped_ms));
-    std::printf("(c) after each opening and closing of the lesson window, VmRSS / RssAnon kB:\n");
-    for (std::size_t i = 0; i < rss_kb.size(); ++i) std::printf("  %2zu: %ld / %ld\n", i + 1, rss_kb[i], anon_kb[i]);
+    std::printf("    peak VmHWM after all openings: %.1f MB\n", static_cast<double>(program_peak_kb) / 1024);
     return 0;
 }
 
@@ -249,10 +365,13 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         if (arg.starts_with("--program=")) options.program = arg.substr(10);
         if (arg.starts_with("--minimal=")) options.minimal = arg.substr(10);
+        if (arg.starts_with("--buttons=")) options.buttons = arg.substr(10);
         if (arg.starts_with("--runs=")) options.runs = std::max(1, std::stoi(arg.substr(7)));
+        if (arg.starts_with("--openings=")) options.openings = std::max(1, std::stoi(arg.substr(11)));
     }
-    if (options.program.empty() || options.minimal.empty()) {
-        std::fprintf(stderr, "usage: startup_bench --program=PATH --minimal=PATH [--runs=N]\n");
+    if (options.program.empty() || options.minimal.empty() || options.buttons.empty()) {
+        std::fprintf(stderr, "usage: startup_bench --program=PATH --minimal=PATH --buttons=PATH [--runs=N] "
+                             "[--openings=N]\n");
         return 2;
     }
     QGuiApplication application(argc, argv);

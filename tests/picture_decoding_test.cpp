@@ -1,6 +1,9 @@
 // Decoding the built-in pictures from their bytes, checked against
 // independent decoders (djpeg, ImageMagick), and decoding damaged copies.
 
+#include <QBuffer>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QLoggingCategory>
 #include <QProcess>
 
@@ -136,6 +139,96 @@ TEST(PictureDecoding, JpegPixelsMatchDjpegWithoutASeamAtMcuRows) {
         EXPECT_LE(worst_at_mcu_edge, kJpegTolerance);
         EXPECT_LT(mean, 0.5);
     }
+}
+
+// The toolkit's own JPEG reader, set up as the program used it before it
+// decoded with libjpeg-turbo itself: what every JPEG must still look like.
+QImage read_with_toolkit(MediaBytes bytes) {
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
+    QImage picture;
+    return reader.read(&picture) ? picture : QImage();
+}
+
+Bytes jpeg_file(const QImage& picture, bool progressive, int quality = 85) {
+    QByteArray data;
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(progressive);
+    writer.setQuality(quality);
+    if (!writer.write(picture)) return {};
+    return Bytes(data.begin(), data.end());
+}
+
+// Smooth gradients and hard edges, in colour or grey, at a size that leaves
+// partial MCUs on both edges.
+QImage test_card(QImage::Format format) {
+    QImage card(203, 117, QImage::Format_RGB32);
+    for (int y = 0; y < card.height(); ++y)
+        for (int x = 0; x < card.width(); ++x)
+            card.setPixel(x, y, qRgb(x * 255 / card.width(), (x / 13 + y / 11) % 2 ? 230 : 20, y * 2));
+    return card.convertToFormat(format);
+}
+
+// Flips one bit in the middle of the entropy-coded data, which libjpeg only
+// warns about: the picture still comes out, damaged the same way by both.
+Bytes with_damaged_scan(MediaBytes jpeg, std::size_t step) {
+    Bytes copy(jpeg.begin(), jpeg.end());
+    std::size_t scan = 0;
+    for (std::size_t at = 2; at + 1 < copy.size(); ++at)
+        if (copy[at] == 0xFF && copy[at + 1] == 0xDA) scan = at;
+    std::size_t at = scan + 64 + step * 977;
+    while (at < copy.size() - 2 && (copy[at] == 0xFF || copy[at - 1] == 0xFF || copy[at] == 0x00)) ++at;
+    copy[at] ^= 0x10;
+    if (copy[at] == 0xFF) copy[at] ^= 0x01;
+    return copy;
+}
+
+// A decoder that converts colours, upsamples chroma or handles a partial MCU
+// even slightly differently from the toolkit's reader shows here, pixel for
+// pixel; so does one that drops a picture libjpeg only warns about.
+TEST(PictureDecoding, JpegPixelsAndFormatAreExactlyThoseOfTheToolkitsReader) {
+    QLoggingCategory::setFilterRules("qt.gui.imageio.jpeg.warning=false");
+    struct Case {
+        std::string name;
+        Bytes bytes;
+    };
+    std::vector<Case> cases;
+    for (const PictureItem& item : kPictures)
+        if (!item.gif) cases.push_back({item.name, Bytes(media_item(item.role).begin(), media_item(item.role).end())});
+    cases.push_back({"colour, baseline", jpeg_file(test_card(QImage::Format_RGB32), false)});
+    cases.push_back({"colour, progressive", jpeg_file(test_card(QImage::Format_RGB32), true)});
+    cases.push_back({"colour, quality 100", jpeg_file(test_card(QImage::Format_RGB32), false, 100)});
+    cases.push_back({"grey", jpeg_file(test_card(QImage::Format_Grayscale8), false)});
+    const Bytes card = jpeg_file(test_card(QImage::Format_RGB32), false);
+    if (const std::optional<QByteArray> cmyk = run_tool("convert", {"jpg:-", "-colorspace", "CMYK", "jpg:-"}, card))
+        cases.push_back({"CMYK", Bytes(cmyk->begin(), cmyk->end())});
+    else
+        ADD_FAILURE() << "ImageMagick's convert did not run";
+    const MediaBytes backdrop = media_item(MediaRole::about_backdrop_picture);
+    for (std::size_t step = 0; step < 6; ++step)
+        cases.push_back({"backdrop with a damaged scan " + std::to_string(step), with_damaged_scan(backdrop, step)});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_FALSE(c.bytes.empty());
+        const QImage expected = read_with_toolkit(c.bytes);
+        const QImage decoded = decode_picture(c.bytes);
+        if (c.name.starts_with("backdrop")) {
+            ASSERT_EQ(decoded.isNull(), expected.isNull());
+            if (expected.isNull()) continue;
+        }
+        ASSERT_FALSE(expected.isNull());
+        EXPECT_EQ(decoded.format(), expected.format());
+        EXPECT_EQ(decoded.size(), expected.size());
+        EXPECT_TRUE(decoded == expected);
+    }
+    QLoggingCategory::setFilterRules({});
 }
 
 // The picture buttons clear white; that must be exactly the GIF's transparent

@@ -1,16 +1,18 @@
 // Building windows from their descriptions with the Qt run time, on Qt's
 // offscreen platform.
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
 
-#include "windows/windows.h"
 #include "resources/media.h"
 #include "runtime/gbk.h"
 #include "runtime/qt/qt_runtime.h"
 #include "runtime/window_frame.h"
+#include "windows/windows.h"
 
 namespace viewer {
 namespace {
@@ -148,6 +150,68 @@ TEST(WindowBuilding, EveryWindowCarriesTheApplicationIcon) {
     const QImage image = icon.pixmap(32, 32).toImage();
     EXPECT_EQ(image.size(), QSize(32, 32));
     EXPECT_TRUE(image.hasAlphaChannel());
+}
+
+}  // namespace
+}  // namespace viewer
+
+namespace viewer {
+namespace {
+
+// The start picture as the toolkit decoded and stretched it before the run
+// time made its pictures itself.
+QImage start_picture_as_the_toolkit_made_it() {
+    const MediaBytes bytes = media_item(MediaRole::start_screen_picture);
+    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setAutoTransform(false);
+    const ClientSize client = client_size(kStartWindow);
+    return reader.read()
+        .scaled(QSize(client.width, client.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+        .convertToFormat(QImage::Format_RGB32);
+}
+
+// Whether the picture comes warmed from the store's thread or is made when
+// the handler asks, the window shows every pixel as before; a picture
+// stretched twice, or drawn shifted or converted, differs somewhere.
+TEST(StartWindow, ShowsItsPictureExactlyAsBeforeWarmedOrNot) {
+    const QImage expected = start_picture_as_the_toolkit_made_it();
+    ASSERT_FALSE(expected.isNull());
+    const std::vector<PictureRequest> warmed = {
+        {media_item(MediaRole::start_screen_picture), expected.size(), false}};
+    for (const bool warm : {true, false}) {
+        SCOPED_TRACE(warm ? "warmed" : "made on request");
+        QtRuntime runtime({}, {}, std::make_unique<PictureStore>(warm ? warmed : std::vector<PictureRequest>{}));
+        runtime.load_startup_window(kStartWindow);
+        BuiltWindow* window = runtime.window(kStartWindow);
+        ASSERT_NE(window, nullptr);
+        const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(shown.size(), expected.size());
+        int differing = 0;
+        for (int y = 0; y < shown.height(); ++y) {
+            for (int x = 0; x < shown.width(); ++x) {
+                const bool on_a_control = std::any_of(kStartWindow.controls.begin(), kStartWindow.controls.end(),
+                    [x, y](const ControlDescription& c) { return QRect(c.left, c.top, c.width, c.height).contains(x, y); });
+                if (!on_a_control && shown.pixel(x, y) != expected.pixel(x, y)) ++differing;
+            }
+        }
+        EXPECT_EQ(differing, 0);
+    }
+}
+
+// The icon waits for the start window's first frame; it must still come,
+// to the start window as to every other.
+TEST(StartWindow, GetsTheApplicationIconOnceItHasBeenPainted) {
+    // Another test's run time has set it for the whole application already.
+    QApplication::setWindowIcon(QIcon());
+    QtRuntime runtime(application_icon());
+    runtime.load_startup_window(kStartWindow);
+    BuiltWindow* window = runtime.window(kStartWindow);
+    EXPECT_TRUE(window->windowIcon().isNull()) << "the icon was loaded before the first frame";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    EXPECT_TRUE(QTest::qWaitFor([window] { return !window->windowIcon().isNull(); }, 5000));
 }
 
 }  // namespace

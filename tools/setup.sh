@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
-    qt6-base-dev qt6-qpa-plugins libxcb1-dev libpulse-dev
+    qt6-base-dev qt6-qpa-plugins libxcb1-dev libpulse-dev libturbojpeg0-dev
     # run: Chinese and Latin faces
     fonts-noto-cjk fonts-liberation2
     # end-to-end tests: a display, a window manager, a sound sink, tools to drive them,

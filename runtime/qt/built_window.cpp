@@ -85,6 +85,7 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
     // within the patience leaves the fixed allowance.
     const std::optional<FrameExtents> frame = frame_from_window_manager(*this, kFramePatience);
     if (frame) {
+        frame_ = *frame;
         // Once the native window exists, the toolkit places its client area
         // rather than its frame, so the client area goes inside the frame
         // whose outer corner is at the stored place.
@@ -111,11 +112,12 @@ void BuiltWindow::add_control(std::string_view gbk_name, QWidget* control) {
 
 void BuiltWindow::set_background(const QImage& picture) {
     if (picture.isNull()) {
-        background_ = QPixmap();
+        background_ = QImage();
     } else {
+        // A picture made for this size is kept as it is, shared with whoever
+        // made it, and drawn as a pixmap made from it would be.
         const qreal ratio = devicePixelRatioF();
-        background_ = QPixmap::fromImage(
-            picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        background_ = picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         background_.setDevicePixelRatio(ratio);
     }
     update();
@@ -124,7 +126,7 @@ void BuiltWindow::set_background(const QImage& picture) {
 void BuiltWindow::paintEvent(QPaintEvent*) {
     if (background_.isNull()) return;
     QPainter painter(this);
-    painter.drawPixmap(0, 0, background_);
+    painter.drawImage(0, 0, background_);
 }
 
 }  // namespace viewer

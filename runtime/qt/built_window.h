@@ -1,12 +1,13 @@
 #pragma once
 
 #include <QImage>
-#include <QPixmap>
 #include <QWidget>
 
 #include <map>
 #include <string>
 #include <string_view>
+
+#include "runtime/window_frame.h"
 
 namespace viewer {
 
@@ -22,6 +23,10 @@ public:
     BuiltWindow(const WindowDescription& description, QWidget* owner);
 
     const WindowDescription& description() const { return description_; }
+
+    // The frame round the client area: the window manager's, or the fixed
+    // allowance when it says nothing.
+    const FrameExtents& frame() const { return frame_; }
 
     // Looks a control up by its stored (GBK) name, within this window only.
     QWidget* control(std::string_view gbk_name) const;
@@ -40,7 +45,8 @@ protected:
 private:
     const WindowDescription& description_;
     std::map<std::string, QWidget*, std::less<>> controls_;
-    QPixmap background_;
+    QImage background_;
+    FrameExtents frame_ = kFallbackFrame;
 };
 
 }  // namespace viewer

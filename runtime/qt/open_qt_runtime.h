@@ -4,15 +4,30 @@
 // that the entry point stays free of them too.
 
 #include <memory>
+#include <span>
 #include <string>
 
 #include "runtime/runtime.h"
 
 namespace viewer {
 
-// Opens the run time on Qt, with the application icon (ICO bytes that stay
-// valid for the whole run) on every window.  Returns nullptr and a one-line
-// reason when no display can be opened.
-std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not);
+struct WindowDescription;
+
+// A picture that the program will show, so that the run time can make it
+// ahead of the request: stretched over the client area of `stretched_over`,
+// or as it is when that is null.  The first paint waits only for those marked
+// `before_first_paint`; the others are made after it.
+struct PictureToWarm {
+    MediaBytes bytes;
+    const WindowDescription* stretched_over;
+    bool before_first_paint;
+};
+
+// Opens the run time on Qt, with the application icon (ICO bytes) on every
+// window, and starts making the pictures at once.  The bytes of both must
+// live as long as the program.  Returns nullptr and a one-line reason when
+// no display can be opened.
+std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not,
+                                         std::span<const PictureToWarm> pictures = {});
 
 }  // namespace viewer

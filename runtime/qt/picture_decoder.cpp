@@ -3,10 +3,14 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImageReader>
+#include <QSysInfo>
+
+#include <turbojpeg.h>
 
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <memory>
 
 namespace viewer {
 namespace {
@@ -160,6 +164,68 @@ bool icon_is_whole(MediaBytes bytes) {
     return true;
 }
 
+bool within_limit(QSize size) {
+    return size.isValid() && !size.isEmpty() &&
+           static_cast<long long>(size.width()) * size.height() <= kLargestPicturePixels;
+}
+
+QImage decode_with_reader(MediaBytes bytes, PictureFormat format) {
+    // fromRawData reads the item in place; the buffer never writes to it.
+    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                                    static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer;
+    buffer.setData(data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, format == PictureFormat::jpeg ? "jpeg" : "gif");
+    reader.setAutoDetectImageFormat(false);
+    // The size comes from the frame header alone; an Exif orientation must not turn the picture.
+    reader.setAutoTransform(false);
+
+    const QSize size = reader.size();
+    if (!within_limit(size)) return {};
+
+    QImage picture;
+    if (!reader.read(&picture) || picture.size() != size) return {};
+    if (format == PictureFormat::gif) picture.convertTo(QImage::Format_ARGB32);
+    return picture;
+}
+
+// libjpeg-turbo straight into the image's rows, without loading the toolkit's
+// image plug-in, which costs more than the decoding itself on a cold start.
+// It fills the same formats as the plug-in from the same library, so the
+// pixels are the same; the colour spaces it would convert differently (CMYK,
+// YCCK) and the sampling layouts its header call refuses go to the plug-in.
+QImage decode_jpeg(MediaBytes bytes) {
+    const std::unique_ptr<void, int (*)(tjhandle)> handle(tjInitDecompress(), tjDestroy);
+    if (!handle) return {};
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int colour_space = 0;
+    if (tjDecompressHeader3(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), &width, &height,
+                            &subsampling, &colour_space) != 0)
+        return decode_with_reader(bytes, PictureFormat::jpeg);
+    if (!within_limit(QSize(width, height))) return {};
+
+    QImage::Format format = QImage::Format_RGB32;
+    int pixel_format = QSysInfo::ByteOrder == QSysInfo::LittleEndian ? TJPF_BGRX : TJPF_XRGB;
+    if (colour_space == TJCS_GRAY) {
+        format = QImage::Format_Grayscale8;
+        pixel_format = TJPF_GRAY;
+    } else if (colour_space != TJCS_YCbCr && colour_space != TJCS_RGB) {
+        return decode_with_reader(bytes, PictureFormat::jpeg);
+    }
+    QImage picture(width, height, format);
+    if (picture.isNull()) return {};
+    // A warning (such as stray bytes before a marker) still leaves a whole
+    // picture, which the plug-in shows as well; only an error gives none.
+    if (tjDecompress2(handle.get(), bytes.data(), static_cast<unsigned long>(bytes.size()), picture.bits(), width,
+                      static_cast<int>(picture.bytesPerLine()), height, pixel_format, 0) != 0 &&
+        tjGetErrorCode(handle.get()) != TJERR_WARNING)
+        return {};
+    return picture;
+}
+
 }  // namespace
 
 QImage decode_icon(MediaBytes bytes) {
@@ -180,26 +246,7 @@ QImage decode_picture(MediaBytes bytes) {
     const PictureFormat format = picture_format(bytes);
     if (format == PictureFormat::none) return {};
     if (format == PictureFormat::jpeg ? !jpeg_is_whole(bytes) : !gif_is_whole(bytes)) return {};
-
-    // fromRawData reads the item in place; the buffer never writes to it.
-    const QByteArray data = QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                                                    static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer;
-    buffer.setData(data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, format == PictureFormat::jpeg ? "jpeg" : "gif");
-    reader.setAutoDetectImageFormat(false);
-    // The size comes from the frame header alone; an Exif orientation must not turn the picture.
-    reader.setAutoTransform(false);
-
-    const QSize size = reader.size();
-    if (!size.isValid() || size.isEmpty()) return {};
-    if (static_cast<long long>(size.width()) * size.height() > kLargestPicturePixels) return {};
-
-    QImage picture;
-    if (!reader.read(&picture) || picture.size() != size) return {};
-    if (format == PictureFormat::gif) picture.convertTo(QImage::Format_ARGB32);
-    return picture;
+    return format == PictureFormat::jpeg ? decode_jpeg(bytes) : decode_with_reader(bytes, format);
 }
 
 }  // namespace viewer

@@ -3,8 +3,10 @@
 #include <QEventLoop>
 #include <QIcon>
 #include <QPixmap>
+#include <QTimer>
 
 #include <cstdlib>
+#include <functional>
 
 #include "description/window_description.h"
 #include "runtime/auxiliary_library.h"
@@ -13,10 +15,49 @@
 #include "runtime/qt/display_check.h"
 #include "runtime/qt/fonts.h"
 #include "runtime/qt/picture_decoder.h"
+#include "runtime/window_frame.h"
 
 namespace viewer {
 
-std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not) {
+namespace {
+
+// Calls `then` once the window has been painted for the first time, after
+// the frame has gone to the screen.
+class FirstPaintWatch : public QObject {
+public:
+    FirstPaintWatch(QWidget* window, std::function<void()> then) : QObject(window), then_(std::move(then)) {
+        window->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, watched, then_);
+        }
+        return false;
+    }
+
+private:
+    std::function<void()> then_;
+};
+
+}  // namespace
+
+std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not,
+                                         std::span<const PictureToWarm> pictures) {
+    std::vector<PictureRequest> requests;
+    for (const PictureToWarm& picture : pictures) {
+        QSize stretched_to;
+        if (picture.stretched_over != nullptr) {
+            const ClientSize client = client_size(*picture.stretched_over);
+            stretched_to = QSize(client.width, client.height);
+        }
+        requests.push_back({picture.bytes, stretched_to, !picture.before_first_paint, picture.stretched_over});
+    }
+    // Started before anything else, so that the first picture is ready by
+    // the time the start window asks for it.
+    auto store = std::make_unique<PictureStore>(requests);
     if (auto problem = descriptor_problem()) {
         why_not = *problem;
         return nullptr;
@@ -26,10 +67,11 @@ std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not) 
         why_not = *display.problem;
         return nullptr;
     }
-    return std::make_unique<QtRuntime>(icon, display.if_the_toolkit_fails);
+    return std::make_unique<QtRuntime>(icon, display.if_the_toolkit_fails, std::move(store));
 }
 
-QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure) {
+QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure, std::unique_ptr<PictureStore> pictures)
+    : icon_(icon), pictures_(std::move(pictures)) {
     if (QApplication::instance() == nullptr) {
         if (!line_on_failure.empty())
             startup_guard_ = std::make_unique<StartupGuard>(std::string(program_name_) + ": " + line_on_failure);
@@ -46,9 +88,19 @@ QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure) {
         QCoreApplication::instance()->installNativeEventFilter(destroyed_window_watch_.get());
     }
     install_fonts();
+}
+
+void QtRuntime::set_icon_once() {
+    if (icon_set_) return;
+    icon_set_ = true;
     // A broken icon is left out; the windows then show the toolkit's own.
-    const QImage picture = decode_icon(icon);
+    const QImage picture = decode_icon(icon_);
     if (!picture.isNull()) QApplication::setWindowIcon(QIcon(QPixmap::fromImage(picture)));
+}
+
+void QtRuntime::after_first_paint() {
+    set_icon_once();
+    pictures_->release_later();
 }
 
 QtRuntime::~QtRuntime() {
@@ -56,13 +108,18 @@ QtRuntime::~QtRuntime() {
 }
 
 void QtRuntime::close_everything() {
+    pictures_->stop();
     sound_.reset();
     for (auto& [description, window] : windows_) delete window.data();
     windows_.clear();
 }
 
 BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality) {
+    // Loading the icon wakes the toolkit's image plug-ins, which the start
+    // window's first frame can do without; any later window gets it at once.
+    if (&description != startup_window_) set_icon_once();
     auto* window = new BuiltWindow(description, owner);
+    pictures_->set_frame(window->frame());
     window->setWindowModality(modality);
     windows_[&description] = window;
     for (const ControlDescription& control : description.controls)
@@ -81,8 +138,9 @@ BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
 
 void QtRuntime::load_startup_window(const WindowDescription& description) {
     startup_window_ = &description;
-    build(description, nullptr, Qt::NonModal);
+    BuiltWindow* window = build(description, nullptr, Qt::NonModal);
     startup_guard_.reset();
+    new FirstPaintWatch(window, [this] { after_first_paint(); });
 }
 
 void QtRuntime::run_message_loop(std::int32_t value) {
@@ -116,9 +174,9 @@ bool QtRuntime::load_window(const WindowDescription& description, const WindowDe
 bool QtRuntime::set_window_picture(const WindowDescription& description, MediaBytes picture) {
     BuiltWindow* target = window(description);
     if (target == nullptr) return false;
-    const QImage decoded = decode_picture(picture);
-    target->set_background(decoded);
-    return !decoded.isNull();
+    const QImage stretched = pictures_->picture({picture, target->size() * target->devicePixelRatioF()});
+    target->set_background(stretched);
+    return !stretched.isNull();
 }
 
 bool QtRuntime::set_picture_button_picture(const WindowDescription& description, std::string_view button_name,
@@ -126,7 +184,7 @@ bool QtRuntime::set_picture_button_picture(const WindowDescription& description,
     BuiltWindow* target = window(description);
     auto* button = target ? qobject_cast<PictureButton*>(target->control(button_name)) : nullptr;
     if (button == nullptr) return false;
-    const QImage decoded = decode_picture(picture);
+    const QImage decoded = pictures_->picture({picture, QSize()});
     button->set_picture(decoded);
     return !decoded.isNull();
 }

@@ -9,6 +9,7 @@
 
 #include "runtime/qt/built_window.h"
 #include "runtime/qt/destroyed_windows.h"
+#include "runtime/qt/picture_store.h"
 #include "runtime/qt/sound_output.h"
 #include "runtime/qt/startup_guard.h"
 #include "runtime/runtime.h"
@@ -22,7 +23,9 @@ public:
     // in ICO form, is shown by every window; an empty one leaves the toolkit's.
     // Should the toolkit fail to start a platform or to build the start-up
     // window on it, the program says `line_on_failure` and ends with status 1.
-    explicit QtRuntime(MediaBytes icon = {}, std::string line_on_failure = {});
+    // Pictures come from `pictures` when it holds them.
+    explicit QtRuntime(MediaBytes icon = {}, std::string line_on_failure = {},
+                       std::unique_ptr<PictureStore> pictures = std::make_unique<PictureStore>());
     ~QtRuntime() override;
 
     void load_startup_window(const WindowDescription& window) override;
@@ -42,6 +45,8 @@ private:
     // Stops the sound and deletes every window still open.
     void close_everything();
     BuiltWindow* build(const WindowDescription& description, QWidget* owner, Qt::WindowModality modality);
+    void set_icon_once();
+    void after_first_paint();
 
     std::unique_ptr<StartupGuard> startup_guard_;
     int argc_ = 1;
@@ -53,6 +58,9 @@ private:
     const WindowDescription* startup_window_ = nullptr;
     std::int32_t exit_value_ = 0;
     std::unique_ptr<SoundOutput> sound_;
+    MediaBytes icon_;
+    std::unique_ptr<PictureStore> pictures_;
+    bool icon_set_ = false;
 };
 
 }  // namespace viewer
