@@ -20,6 +20,7 @@
 
 #include "resources/media.h"
 #include "runtime/qt/picture_decoder.h"
+#include "tests/toolkit_pictures.h"
 
 namespace viewer {
 namespace {
@@ -139,19 +140,6 @@ TEST(PictureDecoding, JpegPixelsMatchDjpegWithoutASeamAtMcuRows) {
         EXPECT_LE(worst_at_mcu_edge, kJpegTolerance);
         EXPECT_LT(mean, 0.5);
     }
-}
-
-// The toolkit's own JPEG reader, set up as the program used it before it
-// decoded with libjpeg-turbo itself: what every JPEG must still look like.
-QImage read_with_toolkit(MediaBytes bytes) {
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    QImage picture;
-    return reader.read(&picture) ? picture : QImage();
 }
 
 Bytes jpeg_file(const QImage& picture, bool progressive, int quality = 85) {

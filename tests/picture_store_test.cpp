@@ -10,26 +10,18 @@
 #include <gtest/gtest.h>
 
 #include "resources/media.h"
-#include "windows/windows.h"
 #include "runtime/qt/picture_decoder.h"
 #include "runtime/qt/picture_store.h"
 #include "runtime/window_frame.h"
+#include "tests/toolkit_pictures.h"
+#include "windows/windows.h"
 
 namespace viewer {
 namespace {
 
-// How a window's picture was made before the store: the toolkit's JPEG
-// reader, then a smooth stretch.
+// How a window's picture was made before the store.
 QImage made_by_toolkit(MediaBytes bytes, QSize stretched_to) {
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoDetectImageFormat(false);
-    reader.setAutoTransform(false);
-    QImage picture;
-    if (!reader.read(&picture)) return {};
-    return picture.scaled(stretched_to, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return stretched_by_toolkit(bytes, stretched_to);
 }
 
 QSize client_of(const WindowDescription& window) {

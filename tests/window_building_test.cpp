@@ -12,6 +12,7 @@
 #include "runtime/gbk.h"
 #include "runtime/qt/qt_runtime.h"
 #include "runtime/window_frame.h"
+#include "tests/toolkit_pictures.h"
 #include "windows/windows.h"
 
 namespace viewer {
@@ -161,15 +162,8 @@ namespace {
 // The start picture as the toolkit decoded and stretched it before the run
 // time made its pictures itself.
 QImage start_picture_as_the_toolkit_made_it() {
-    const MediaBytes bytes = media_item(MediaRole::start_screen_picture);
-    QByteArray data(reinterpret_cast<const char*>(bytes.data()), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setAutoTransform(false);
     const ClientSize client = client_size(kStartWindow);
-    return reader.read()
-        .scaled(QSize(client.width, client.height), Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+    return stretched_by_toolkit(media_item(MediaRole::start_screen_picture), QSize(client.width, client.height))
         .convertToFormat(QImage::Format_RGB32);
 }
 

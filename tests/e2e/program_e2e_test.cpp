@@ -164,6 +164,17 @@ protected:
         return desktop_.wait_for_new_window(program_->pid(), {start_}, patience(milliseconds(5000)));
     }
 
+    // Opens and closes the lesson window, then the About window, `rounds` times.
+    void open_and_close_both(int rounds) {
+        for (int round = 0; round < rounds; ++round) {
+            for (QRect button : {kLessonButton, kAboutButton}) {
+                const std::optional<xcb_window_t> opened = open_with(button);
+                ASSERT_TRUE(opened) << "the start window took no click";
+                ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
+            }
+        }
+    }
+
     void close_and_wait(xcb_window_t window) {
         desktop_.close(window);
         ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(5000))))
@@ -391,13 +402,7 @@ TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
-    for (int round = 0; round < 2; ++round) {
-        for (QRect button : {kLessonButton, kAboutButton}) {
-            const std::optional<xcb_window_t> opened = open_with(button);
-            ASSERT_TRUE(opened);
-            ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(open_and_close_both(2));
     std::this_thread::sleep_until(began + milliseconds(6000));
     const std::vector<double> heard = envelope(recording.finish());
     // The sink only runs while something plays into it, so a pause of the
@@ -485,11 +490,7 @@ TEST_P(SoundServerFaultTest, LeavesTheWindowsAndTheEndUntouched) {
         case ServerMidRun::kill: server.kill(); break;
         case ServerMidRun::start: ASSERT_TRUE(server.start()); break;
     }
-    for (QRect button : {kLessonButton, kAboutButton}) {
-        const std::optional<xcb_window_t> opened = open_with(button);
-        ASSERT_TRUE(opened) << "the start window took no click";
-        ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
-    }
+    ASSERT_NO_FATAL_FAILURE(open_and_close_both(1));
     std::optional<int> status;
     const milliseconds took = close_start_and_wait(status);
     EXPECT_TRUE(exited_with(status, 0)) << "the program did not end with status 0";
@@ -530,13 +531,7 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
-    for (int round = 0; round < 4; ++round) {
-        for (QRect button : {kLessonButton, kAboutButton}) {
-            const std::optional<xcb_window_t> opened = open_with(button);
-            ASSERT_TRUE(opened);
-            ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
-        }
-    }
+    ASSERT_NO_FATAL_FAILURE(open_and_close_both(4));
     std::this_thread::sleep_for(milliseconds(1000));
     const auto loaded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
     loops.clear();
