@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     # build
-    cmake ninja-build g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
+    cmake ninja-build pkg-config g++ clang libclang-rt-dev libgtest-dev libgmock-dev libbenchmark-dev
     qt6-base-dev qt6-qpa-plugins libxcb1-dev libpulse-dev libturbojpeg0-dev
     # run: Chinese and Latin faces
     fonts-noto-cjk fonts-liberation2
