@@ -688,6 +688,14 @@ TEST_F(ProgramTest, DestroyedStartWindowEndsTheProgram) {
 }  // namespace
 }  // namespace viewer::e2e
 
+// The driver is not what is under test, and the toolkit's threads may still be
+// ending as it exits, which now and then crashes the leak checker's
+// stop-the-world pass after every test has passed.  Leaks are checked in the
+// program it drives and in the in-process tests.
+extern "C" int __lsan_is_turned_off() {
+    return 1;
+}
+
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
     for (int i = 1; i < argc; ++i) {
