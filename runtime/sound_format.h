@@ -18,8 +18,16 @@ namespace viewer {
 inline constexpr std::uint32_t kLowestPlayedRate = 1000;
 inline constexpr std::uint32_t kHighestPlayedRate = 192000;
 
+// A stream's sample format, in the server library's own type.
+using DeviceFormat = pa_sample_spec;
+
+// The server library's own check that it can play a format.
+inline bool server_accepts(const DeviceFormat& format) {
+    return pa_sample_spec_valid(&format) != 0;
+}
+
 // The stream's sample format, or std::nullopt for a format that the output
 // refuses: the sound is then not played at all.
-std::optional<pa_sample_spec> device_format(const WaveFormat& wave);
+std::optional<DeviceFormat> device_format(const WaveFormat& wave);
 
 }  // namespace viewer

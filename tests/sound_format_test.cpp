@@ -28,15 +28,15 @@ class DeviceFormatTest : public testing::TestWithParam<FormatCase> {};
 
 TEST_P(DeviceFormatTest, HandsOverWhatTheServerPlaysAndRefusesTheRest) {
     const FormatCase& c = GetParam();
-    const std::optional<pa_sample_spec> spec = device_format(c.wave);
-    ASSERT_EQ(spec.has_value(), c.handed_over.has_value());
-    if (!spec) return;
-    EXPECT_EQ(spec->format, *c.handed_over);
-    EXPECT_EQ(spec->rate, c.wave.frame_rate);
-    EXPECT_EQ(spec->channels, c.wave.channels);
+    const std::optional<DeviceFormat> device = device_format(c.wave);
+    ASSERT_EQ(device.has_value(), c.handed_over.has_value());
+    if (!device) return;
+    EXPECT_EQ(device->format, *c.handed_over);
+    EXPECT_EQ(device->rate, c.wave.frame_rate);
+    EXPECT_EQ(device->channels, c.wave.channels);
     // The server library's own check, and the frame size that the frames are cut by.
-    EXPECT_NE(pa_sample_spec_valid(&*spec), 0);
-    EXPECT_EQ(pa_frame_size(&*spec), c.wave.bytes_per_frame());
+    EXPECT_TRUE(server_accepts(*device));
+    EXPECT_EQ(pa_frame_size(&*device), c.wave.bytes_per_frame());
 }
 
 INSTANTIATE_TEST_SUITE_P(

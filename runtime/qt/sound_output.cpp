@@ -26,7 +26,7 @@ void keep_item(void*) {}
 
 struct Sound {
     std::span<const std::uint8_t> frames;
-    pa_sample_spec format{};
+    DeviceFormat format{};
     bool repeat = false;
 };
 
@@ -178,7 +178,7 @@ SoundOutput::~SoundOutput() = default;
 
 bool SoundOutput::play(MediaBytes wave, bool repeat) {
     const std::optional<WaveSound> read = read_wave(wave);
-    const std::optional<pa_sample_spec> format = read ? device_format(read->format) : std::nullopt;
+    const std::optional<DeviceFormat> format = read ? device_format(read->format) : std::nullopt;
     const bool playable = format && !read->frames.empty();
     if (!connection_) {
         if (!playable) return false;

@@ -20,10 +20,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t* first = sound->frames.data();
     if (first < data || first + sound->frames.size() > data + size) std::abort();
 
-    const std::optional<pa_sample_spec> spec = viewer::device_format(sound->format);
-    if (!spec) return 0;
-    if (!pa_sample_spec_valid(&*spec)) std::abort();
-    if (spec->rate < viewer::kLowestPlayedRate || spec->rate > viewer::kHighestPlayedRate) std::abort();
-    if (pa_frame_size(&*spec) != frame) std::abort();
+    const std::optional<viewer::DeviceFormat> device = viewer::device_format(sound->format);
+    if (!device) return 0;
+    if (!viewer::server_accepts(*device)) std::abort();
+    if (device->rate < viewer::kLowestPlayedRate || device->rate > viewer::kHighestPlayedRate) std::abort();
+    if (pa_frame_size(&*device) != frame) std::abort();
     return 0;
 }
