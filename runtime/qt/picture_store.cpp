@@ -24,7 +24,16 @@ PictureStore::PictureStore(const std::vector<PictureRequest>& to_warm) {
     entries_.reserve(to_warm.size());
     for (const PictureRequest& request : to_warm) entries_.push_back({.request = request});
     const std::lock_guard lock(mutex_);
+    size_for(kFallbackFrame);
     start_working();
+}
+
+void PictureStore::size_for(const FrameExtents& frame) {
+    for (Entry& entry : entries_) {
+        if (entry.request.stretched_over == nullptr) continue;
+        const ClientSize client = client_size(*entry.request.stretched_over, frame);
+        entry.request.stretched_to = QSize(client.width, client.height);
+    }
 }
 
 PictureStore::~PictureStore() {
@@ -49,11 +58,7 @@ void PictureStore::release_later() {
 void PictureStore::set_frame(const FrameExtents& frame) {
     const std::lock_guard lock(mutex_);
     frame_known_ = true;
-    for (Entry& entry : entries_) {
-        if (entry.request.stretched_over == nullptr) continue;
-        const ClientSize client = client_size(*entry.request.stretched_over, frame);
-        entry.request.stretched_to = QSize(client.width, client.height);
-    }
+    size_for(frame);
     start_working();
 }
 

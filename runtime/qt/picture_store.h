@@ -16,12 +16,13 @@ namespace viewer {
 // unless that is empty.
 struct PictureRequest {
     MediaBytes bytes;
-    QSize stretched_to;
+    QSize stretched_to{};
     // Made only once release_later() has been called, so that it does not
     // compete with the first paint.
     bool later = false;
-    // The window whose client area it is stretched over, when that is known:
-    // its size then follows the frame that set_frame() reports.
+    // The window whose client area a warmed picture is stretched over: its
+    // size then follows the frame, the fixed allowance until set_frame()
+    // reports the window manager's.
     const WindowDescription* stretched_over = nullptr;
 };
 
@@ -68,7 +69,9 @@ private:
         QSize made_at{};
     };
 
-    void start_working();  // with mutex_ held
+    // Both with mutex_ held.
+    void size_for(const FrameExtents& frame);
+    void start_working();
     void work();
     Entry* find(const PictureRequest& request);
     Entry* next_for_thread();

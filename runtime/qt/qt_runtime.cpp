@@ -15,7 +15,6 @@
 #include "runtime/qt/display_check.h"
 #include "runtime/qt/fonts.h"
 #include "runtime/qt/picture_decoder.h"
-#include "runtime/window_frame.h"
 
 namespace viewer {
 
@@ -47,14 +46,9 @@ private:
 std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not,
                                          std::span<const PictureToWarm> pictures) {
     std::vector<PictureRequest> requests;
-    for (const PictureToWarm& picture : pictures) {
-        QSize stretched_to;
-        if (picture.stretched_over != nullptr) {
-            const ClientSize client = client_size(*picture.stretched_over);
-            stretched_to = QSize(client.width, client.height);
-        }
-        requests.push_back({picture.bytes, stretched_to, !picture.before_first_paint, picture.stretched_over});
-    }
+    for (const PictureToWarm& picture : pictures)
+        requests.push_back(
+            {.bytes = picture.bytes, .later = !picture.before_first_paint, .stretched_over = picture.stretched_over});
     // Started before anything else, so that the first picture is ready by
     // the time the start window asks for it.
     auto store = std::make_unique<PictureStore>(requests);
