@@ -260,17 +260,22 @@ void PrintTo(const NoDisplayCase& c, std::ostream* out) {
 
 class NoDisplayTest : public testing::TestWithParam<NoDisplayCase> {};
 
-// Without a display the toolkit would abort with several lines of its own;
-// the program must say so in one line and fail.
-TEST_P(NoDisplayTest, SaysSoInOneLineAndFails) {
-    Process program({program_path()}, GetParam().environment);
+// The program ends by itself with status 1, having said one line of its own.
+void expect_one_line_and_status_1(Process& program) {
     const std::optional<int> status = program.wait_for_exit(patience(milliseconds(10000)));
     ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not exit by itself; it said: " << program.output();
     EXPECT_EQ(WEXITSTATUS(*status), 1);
     const std::string said = program.output();
     EXPECT_TRUE(said.starts_with("lumivar: ")) << said;
     EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
-    EXPECT_TRUE(said.ends_with("\n")) << said;
+}
+
+// Without a display the toolkit would abort with several lines of its own;
+// the program must say so in one line and fail.
+TEST_P(NoDisplayTest, SaysSoInOneLineAndFails) {
+    Process program({program_path()}, GetParam().environment);
+    ASSERT_NO_FATAL_FAILURE(expect_one_line_and_status_1(program));
+    EXPECT_TRUE(program.output().ends_with("\n")) << program.output();
 }
 
 // The session's display with a screen number that its server does not have.
@@ -625,12 +630,7 @@ std::vector<std::string> under_descriptor_limit(const std::string& ulimit_argume
 // may not is reported in one line.
 TEST(DescriptorLimitTest, TooLowAHardLimitIsReportedInOneLine) {
     Process program(under_descriptor_limit("-n 20"));
-    const std::optional<int> status = program.wait_for_exit(patience(milliseconds(10000)));
-    ASSERT_TRUE(status && WIFEXITED(*status)) << "the program did not exit by itself; it said: " << program.output();
-    EXPECT_EQ(WEXITSTATUS(*status), 1);
-    const std::string said = program.output();
-    EXPECT_TRUE(said.starts_with("lumivar: ")) << said;
-    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    expect_one_line_and_status_1(program);
 }
 
 TEST_F(ProgramTest, ALowSoftDescriptorLimitIsRaisedAndTheProgramRuns) {
