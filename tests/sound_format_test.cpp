@@ -8,7 +8,7 @@
 #include <optional>
 
 #include "resources/media.h"
-#include "runtime/sound_format.h"
+#include "runtime/pulse/sound_format.h"
 #include "runtime/wave_reader.h"
 
 namespace viewer {

@@ -22,7 +22,7 @@
 
 #include "resources/media.h"
 #include "runtime/qt/qt_runtime.h"
-#include "runtime/qt/sound_output.h"
+#include "runtime/pulse/sound_output.h"
 #include "runtime/wave_reader.h"
 
 namespace viewer {

@@ -4,19 +4,27 @@
 #
 #   app -> windows -> resources
 #     |       '-----> runtime ----> description
-#     '-> runtime/qt ---^
+#     '-> runtime/qt ---^  ^   ^
+#           |---> runtime/x11  |
+#           '---> runtime/pulse
 #
 # (app may include any folder; windows: runtime, resources, description;
-# runtime/qt: runtime, description; runtime: description; resources and
-# description: nothing of ours.)  The build refuses such an include too;
+# runtime/qt: runtime/x11, runtime/pulse, runtime, description; runtime/x11
+# and runtime/pulse: runtime, description; runtime: description; resources
+# and description: nothing of ours.)  The build refuses such an include too;
 # this says at a glance what the folders depend on.
+#
+# The folders that need no toolkit or system library include none of those
+# that the project links: Qt, xcb, PulseAudio's client library, libjpeg-turbo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 declare -A allowed=(
-    [app]="windows runtime/qt runtime resources description"
+    [app]="windows runtime/qt runtime/x11 runtime/pulse runtime resources description"
     [windows]="runtime resources description"
-    [runtime/qt]="runtime description"
+    [runtime/qt]="runtime/x11 runtime/pulse runtime description"
+    [runtime/x11]="runtime description"
+    [runtime/pulse]="runtime description"
     [runtime]="description"
     [resources]=""
     [description]=""
@@ -24,7 +32,7 @@ declare -A allowed=(
 
 folder_of() {
     case $1 in
-        runtime/qt/*) echo runtime/qt ;;
+        runtime/*/*) echo "${1%/*}" ;;
         *) echo "${1%%/*}" ;;
     esac
 }
@@ -47,5 +55,9 @@ for from in "${!allowed[@]}"; do
         fi
     done < <(grep -rHE '^\s*#\s*include "' "$from" --include='*.h' --include='*.cpp' --include='*.S' --include='*.def' || true)
 done
+while IFS= read -r line; do
+    echo "not allowed: ${line%%:*} includes a system header: ${line#*:}" >&2
+    status=1
+done < <(grep -HE '^\s*#\s*include <(Q|xcb/|X11/|pulse/|turbojpeg)' runtime/*.h runtime/*.cpp description/* windows/* || true)
 for edge in "${!count[@]}"; do printf '%-30s %3d\n' "$edge" "${count[$edge]}"; done | sort
 exit $status

@@ -1,20 +1,15 @@
 #include "runtime/qt/built_window.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
 
 #include <chrono>
-#include <cstdlib>
 #include <optional>
-#include <string_view>
 
 #include "description/window_description.h"
 #include "runtime/gbk.h"
-#include "runtime/qt/window_manager.h"
+#include "runtime/qt/x11_connection.h"
 #include "runtime/window_frame.h"
+#include "runtime/x11/window_manager.h"
 
 namespace viewer {
 namespace {
@@ -38,30 +33,6 @@ QSize client_area(const WindowDescription& description, const FrameExtents& fram
     return {client.width, client.height};
 }
 
-xcb_atom_t intern_atom(xcb_connection_t* connection, std::string_view name) {
-    const xcb_intern_atom_cookie_t cookie =
-        xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data());
-    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(connection, cookie, nullptr);
-    const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
-    std::free(reply);
-    return atom;
-}
-
-// Qt puts the application's name in the title bar of a window whose title
-// is empty; on X11 the stored empty title is put back here.
-void clear_x11_title(WId window) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (connection == nullptr) return;
-    const xcb_atom_t net_wm_name = intern_atom(connection, "_NET_WM_NAME");
-    const xcb_atom_t utf8_string = intern_atom(connection, "UTF8_STRING");
-    if (net_wm_name == XCB_ATOM_NONE || utf8_string == XCB_ATOM_NONE) return;
-    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(window), net_wm_name,
-                        utf8_string, 8, 0, nullptr);
-    xcb_flush(connection);
-}
-
 }  // namespace
 
 BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
@@ -83,7 +54,12 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
     // The client area is what the frame leaves of the stored outer size.  A
     // window manager answers in a millisecond or two; one that says nothing
     // within the patience leaves the fixed allowance.
-    const std::optional<FrameExtents> frame = frame_from_window_manager(*this, kFramePatience);
+    // The request is about the native window with the type and decoration
+    // hints the toolkit gave it, so it has to exist first.
+    xcb_connection_t* connection = x11_connection();
+    const std::optional<FrameExtents> frame =
+        connection ? frame_from_window_manager(connection, static_cast<xcb_window_t>(winId()), kFramePatience)
+                   : std::nullopt;
     if (frame) {
         frame_ = *frame;
         // Once the native window exists, the toolkit places its client area
@@ -97,7 +73,11 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
 void BuiltWindow::show_on_screen() {
     // winId() creates the native window, which is when the toolkit sets its title.
     const WId native = winId();
-    if (windowTitle().isEmpty()) clear_x11_title(native);
+    // Qt puts the application's name in the title bar of a window whose
+    // title is empty; on X11 the stored empty title is put back here.
+    if (windowTitle().isEmpty())
+        if (xcb_connection_t* connection = x11_connection())
+            clear_title(connection, static_cast<xcb_window_t>(native));
     show();
 }
 

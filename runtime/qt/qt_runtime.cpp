@@ -10,11 +10,12 @@
 
 #include "description/window_description.h"
 #include "runtime/auxiliary_library.h"
-#include "runtime/qt/open_qt_runtime.h"
 #include "runtime/qt/controls.h"
-#include "runtime/qt/display_check.h"
 #include "runtime/qt/fonts.h"
+#include "runtime/qt/open_qt_runtime.h"
 #include "runtime/qt/picture_decoder.h"
+#include "runtime/qt/x11_connection.h"
+#include "runtime/x11/display_check.h"
 
 namespace viewer {
 
@@ -73,7 +74,7 @@ QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure, std::unique_p
     }
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+    if (x11_connection() != nullptr) {
         destroyed_window_watch_ = std::make_unique<DestroyedWindowWatch>([this](WId native) -> QWidget* {
             for (const auto& [description, window] : windows_)
                 if (window && window->internalWinId() == native) return window.data();

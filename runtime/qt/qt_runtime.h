@@ -7,10 +7,10 @@
 #include <memory>
 #include <string>
 
+#include "runtime/pulse/sound_output.h"
 #include "runtime/qt/built_window.h"
-#include "runtime/qt/destroyed_windows.h"
+#include "runtime/qt/destroyed_window_watch.h"
 #include "runtime/qt/picture_store.h"
-#include "runtime/qt/sound_output.h"
 #include "runtime/qt/startup_guard.h"
 #include "runtime/runtime.h"
 

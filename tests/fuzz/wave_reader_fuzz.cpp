@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "runtime/sound_format.h"
+#include "runtime/pulse/sound_format.h"
 #include "runtime/wave_reader.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

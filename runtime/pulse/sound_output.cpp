@@ -1,4 +1,4 @@
-#include "runtime/qt/sound_output.h"
+#include "runtime/pulse/sound_output.h"
 
 #include <pulse/context.h>
 #include <pulse/proplist.h>
@@ -9,7 +9,7 @@
 #include <optional>
 #include <span>
 
-#include "runtime/sound_format.h"
+#include "runtime/pulse/sound_format.h"
 #include "runtime/wave_reader.h"
 
 namespace viewer {

@@ -1,4 +1,4 @@
-#include "runtime/sound_format.h"
+#include "runtime/pulse/sound_format.h"
 
 namespace viewer {
 

@@ -1,4 +1,4 @@
-#include "runtime/qt/display_check.h"
+#include "runtime/x11/display_check.h"
 
 #include <dirent.h>
 #include <sys/resource.h>

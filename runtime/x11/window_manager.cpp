@@ -1,15 +1,11 @@
-#include "runtime/qt/window_manager.h"
-
-#include <QGuiApplication>
-#include <QtGui/qguiapplication_platform.h>
-
-#include <xcb/xcb.h>
+#include "runtime/x11/window_manager.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -66,17 +62,16 @@ bool window_manager_answers_frame_requests(xcb_connection_t* connection, xcb_win
            std::find(supported.begin(), supported.end(), atoms[kRequestFrameExtents]) != supported.end();
 }
 
+xcb_atom_t intern_atom(xcb_connection_t* connection, std::string_view name) {
+    auto reply = owned(xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, static_cast<std::uint16_t>(name.size()), name.data()), nullptr));
+    return reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+}
+
 }  // namespace
 
-std::optional<FrameExtents> frame_from_window_manager(QWidget& widget, std::chrono::milliseconds patience) {
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) return std::nullopt;
-    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* connection = x11 ? x11->connection() : nullptr;
-    if (connection == nullptr) return std::nullopt;
-    // The request is about the native window with the type and decoration
-    // hints the toolkit gave it, so it has to exist first.
-    const auto window = static_cast<xcb_window_t>(widget.winId());
-
+std::optional<FrameExtents> frame_from_window_manager(xcb_connection_t* connection, xcb_window_t window,
+                                                      std::chrono::milliseconds patience) {
     const xcb_get_geometry_cookie_t geometry_cookie = xcb_get_geometry(connection, window);
     const std::array<xcb_atom_t, kAtomCount> atoms = intern_atoms(connection);
     auto geometry = owned(xcb_get_geometry_reply(connection, geometry_cookie, nullptr));
@@ -111,6 +106,14 @@ std::optional<FrameExtents> frame_from_window_manager(QWidget& widget, std::chro
         if (Clock::now() >= deadline) return std::nullopt;
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
+}
+
+void clear_title(xcb_connection_t* connection, xcb_window_t window) {
+    const xcb_atom_t net_wm_name = intern_atom(connection, "_NET_WM_NAME");
+    const xcb_atom_t utf8_string = intern_atom(connection, "UTF8_STRING");
+    if (net_wm_name == XCB_ATOM_NONE || utf8_string == XCB_ATOM_NONE) return;
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, window, net_wm_name, utf8_string, 8, 0, nullptr);
+    xcb_flush(connection);
 }
 
 }  // namespace viewer
