@@ -194,14 +194,39 @@ std::vector<std::uint32_t> Desktop::cardinals(xcb_window_t window, xcb_atom_t pr
 }
 
 std::vector<xcb_window_t> Desktop::windows_of(pid_t pid) {
+    // Read from the window tree rather than from the window manager's client
+    // list, which a manager without the desktop conventions, or none, lacks.
     std::vector<xcb_window_t> result;
     const xcb_atom_t pid_atom = atom("_NET_WM_PID");
-    for (xcb_window_t window : cardinals(root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW)) {
+    const auto children = [&](xcb_window_t parent) {
+        auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+        if (!tree) return std::vector<xcb_window_t>{};
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        return std::vector<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
+    };
+    const auto viewable_of = [&](xcb_window_t window) {
         const std::vector<std::uint32_t> owner = cardinals(window, pid_atom, XCB_ATOM_CARDINAL);
-        if (owner.empty() || static_cast<pid_t>(owner[0]) != pid) continue;
+        if (owner.empty() || static_cast<pid_t>(owner[0]) != pid) return false;
         auto attributes = owned(xcb_get_window_attributes_reply(
             connection_, xcb_get_window_attributes(connection_, window), nullptr));
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) result.push_back(window);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect;
+    };
+    // Bottom first; a managed window sits a level or two below its frame.
+    for (xcb_window_t top : children(root_)) {
+        std::vector<xcb_window_t> level{top};
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            std::vector<xcb_window_t> next;
+            for (xcb_window_t window : level) {
+                if (viewable_of(window)) {
+                    result.push_back(window);
+                    next.clear();
+                    break;
+                }
+                const std::vector<xcb_window_t> below = children(window);
+                next.insert(next.end(), below.begin(), below.end());
+            }
+            level = std::move(next);
+        }
     }
     return result;
 }

@@ -80,8 +80,7 @@ public:
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // The process's top-level windows that the window manager manages and
-    // that are on the screen, bottom first.
+    // The process's top-level windows that are on the screen, bottom first.
     std::vector<xcb_window_t> windows_of(pid_t pid);
     // Waits until the process shows exactly `count` windows.
     bool wait_for_window_count(pid_t pid, std::size_t count, milliseconds timeout);

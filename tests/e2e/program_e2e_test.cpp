@@ -589,33 +589,56 @@ struct OuterCase {
     QRect outer;                  // frame and title bar included, on the screen
 };
 
+constexpr QRect kStartOuter(50, 50, 855, 563);
+
 void PrintTo(const OuterCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class OuterPlaceTest : public ProgramTest, public testing::WithParamInterface<OuterCase> {};
+class OuterPlaceTest : public ProgramTest, public testing::WithParamInterface<OuterCase> {
+protected:
+    // Polls until the window's outer rectangle is `expected`; returns the last one seen.
+    QRect outer_when_settled(xcb_window_t window, QRect expected) {
+        QRect outer;
+        poll_until([&] { return (outer = desktop_.outer_rect(window)) == expected; }, patience(milliseconds(2000)));
+        return outer;
+    }
+};
 
 // Each window, frame and title bar included, has its stored size, with its
-// outer corner at its stored place.
+// outer corner at its stored place, whatever the window manager (run once
+// per manager, each in a desktop of its own).
 TEST_P(OuterPlaceTest, WindowHasItsStoredOuterSizeAndPlace) {
-    ASSERT_NO_FATAL_FAILURE(launch());
+    // Not launch(): what the window shows is not the question here.
+    program_ = std::make_unique<Process>(std::vector<std::string>{program_path()});
+    ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(10000))))
+        << "no start window; the program said: " << program_->output();
+    start_ = desktop_.windows_of(program_->pid()).front();
     xcb_window_t window = start_;
     if (GetParam().button) {
-        const std::optional<xcb_window_t> opened = open_with(*GetParam().button);
+        ASSERT_EQ(describe(outer_when_settled(start_, kStartOuter)), describe(kStartOuter));
+        // A click that comes before the toolkit has the window ready is dropped; a user would click again.
+        std::optional<xcb_window_t> opened;
+        const Clock::time_point until = Clock::now() + patience(milliseconds(5000));
+        while (!opened && Clock::now() < until) {
+            desktop_.click(start_, GetParam().button->center());
+            opened = desktop_.wait_for_new_window(program_->pid(), {start_}, milliseconds(500));
+        }
         ASSERT_TRUE(opened) << "the button opened no window";
         window = *opened;
     }
-    QRect outer;
-    poll_until([&] { return (outer = desktop_.outer_rect(window)) == GetParam().outer; }, patience(milliseconds(2000)));
+    const QRect outer = outer_when_settled(window, GetParam().outer);
     EXPECT_EQ(describe(outer), describe(GetParam().outer));
     std::printf("%s window: outer %s, client area %s\n", GetParam().name, describe(outer).c_str(),
                 describe(desktop_.client_rect(window)).c_str());
 }
 
-// A fixed frame allowance made every window smaller than stored by the difference.
+// A fixed frame allowance made every window smaller than stored by the
+// difference: with no window manager, with one that answers late, and with
+// one whose frame is only seen in its geometry.
 INSTANTIATE_TEST_SUITE_P(
     Windows, OuterPlaceTest,
-    testing::Values(OuterCase{"Start", std::nullopt, QRect(50, 50, 855, 563)},
+    testing::Values(OuterCase{"Start", std::nullopt, kStartOuter},
                     OuterCase{"Lesson", kLessonButton, QRect(50, 50, 861, 612)},
                     OuterCase{"About", kAboutButton, QRect(50, 50, 462, 369)}),
     [](const testing::TestParamInfo<OuterCase>& info) { return info.param.name; });
