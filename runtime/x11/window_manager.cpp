@@ -40,9 +40,11 @@ int display_screen() {
 
 }  // namespace
 
-FrameExtents extents_around(const ScreenBox& frame, const ScreenBox& client) {
-    return {client.x - frame.x, frame.x + frame.width - (client.x + client.width), client.y - frame.y,
-            frame.y + frame.height - (client.y + client.height)};
+FrameExtents extents_around(const ScreenBox& frame, int frame_border, const ScreenBox& client) {
+    const int right = frame.x + frame.width + 2 * frame_border;
+    const int bottom = frame.y + frame.height + 2 * frame_border;
+    return {client.x - frame.x, right - (client.x + client.width), client.y - frame.y,
+            bottom - (client.y + client.height)};
 }
 
 FrameExtents best_frame(const std::optional<FrameExtents>& this_window, const std::optional<FrameExtents>& same_style,
@@ -185,10 +187,9 @@ std::optional<FrameExtents> WindowManager::frame_from_geometry(xcb_window_t wind
     auto origin = owned(xcb_translate_coordinates_reply(connection_, origin_cookie, nullptr));
     auto outer = owned(xcb_get_geometry_reply(connection_, xcb_get_geometry(connection_, frame), nullptr));
     if (!client || !origin || !outer) return std::nullopt;
-    const int border = outer->border_width;
-    const FrameExtents extents =
-        extents_around({outer->x, outer->y, outer->width + 2 * border, outer->height + 2 * border},
-                       {origin->dst_x, origin->dst_y, client->width, client->height});
+    const FrameExtents extents = extents_around({outer->x, outer->y, outer->width, outer->height},
+                                                outer->border_width,
+                                                {origin->dst_x, origin->dst_y, client->width, client->height});
     // A frame that does not hold the whole client area is a window
     // manager's moment between two steps, not a frame.
     if (std::min({extents.left, extents.right, extents.top, extents.bottom}) < 0) return std::nullopt;

@@ -10,7 +10,8 @@
 
 namespace viewer {
 
-// A rectangle in screen coordinates.
+// A window's place and size in screen coordinates, as X11 gives them: the
+// corner is outside the window's border, the size is inside it.
 struct ScreenBox {
     int x = 0;
     int y = 0;
@@ -18,9 +19,9 @@ struct ScreenBox {
     int height = 0;
 };
 
-// The frame that a window manager's frame window leaves round the client
-// area inside it.
-FrameExtents extents_around(const ScreenBox& frame, const ScreenBox& client);
+// The frame that a window manager's frame window, border included, leaves
+// round the client area inside it.
+FrameExtents extents_around(const ScreenBox& frame, int frame_border, const ScreenBox& client);
 
 // The best guess at a window's frame before the window manager has said
 // anything after mapping: what it reported for this window, else for an

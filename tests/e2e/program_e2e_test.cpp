@@ -613,10 +613,12 @@ TEST_P(OuterPlaceTest, WindowHasItsStoredOuterSizeAndPlace) {
     program_ = std::make_unique<Process>(std::vector<std::string>{program_path()});
     ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(10000))))
         << "no start window; the program said: " << program_->output();
+    const auto mapped_after = std::chrono::duration_cast<milliseconds>(Clock::now() - program_->started());
     start_ = desktop_.windows_of(program_->pid()).front();
     xcb_window_t window = start_;
+    if (!GetParam().button) std::printf("Start window mapped after %lld ms\n", static_cast<long long>(mapped_after.count()));
     if (GetParam().button) {
-        ASSERT_EQ(describe(outer_when_settled(start_, kStartOuter)), describe(kStartOuter));
+        EXPECT_EQ(describe(outer_when_settled(start_, kStartOuter)), describe(kStartOuter));
         // A click that comes before the toolkit has the window ready is dropped; a user would click again.
         std::optional<xcb_window_t> opened;
         const Clock::time_point until = Clock::now() + patience(milliseconds(5000));
