@@ -71,8 +71,7 @@ TEST(WindowFrame, ExtentsFromTheFrameWindowsGeometry) {
 
 struct ChoiceCase {
     const char* what;
-    std::optional<FrameExtents> this_window;
-    std::optional<FrameExtents> same_style;
+    ReportedFrames reported;
     bool managed;
     FrameExtents chosen;
 };
@@ -81,16 +80,19 @@ struct ChoiceCase {
 // answered, or although nobody draws a frame at all.
 TEST(WindowFrame, BestFrameKnownBeforeMapping) {
     constexpr FrameExtents kReported{1, 1, 20, 1};
-    constexpr FrameExtents kEarlier{2, 2, 29, 2};
+    constexpr FrameExtents kSameStyle{2, 2, 29, 2};
+    constexpr FrameExtents kOtherStyle{3, 3, 30, 3};
     const ChoiceCase cases[] = {
-        {"reported for this window", kReported, kEarlier, true, kReported},
-        {"reported for an earlier window of the style", std::nullopt, kEarlier, true, kEarlier},
-        {"no window manager", std::nullopt, std::nullopt, false, FrameExtents{}},
-        {"a manager that has said nothing yet", std::nullopt, std::nullopt, true, kFallbackFrame},
+        {"reported for this window", {kReported, kSameStyle, kOtherStyle}, true, kReported},
+        {"reported for an earlier window of the style", {std::nullopt, kSameStyle, kOtherStyle}, true, kSameStyle},
+        {"reported for an earlier window of another style", {std::nullopt, std::nullopt, kOtherStyle}, true,
+         kOtherStyle},
+        {"no window manager", {}, false, FrameExtents{}},
+        {"a manager that has said nothing yet", {}, true, kFallbackFrame},
     };
     for (const ChoiceCase& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(best_frame(c.this_window, c.same_style, c.managed), c.chosen);
+        EXPECT_EQ(best_frame(c.reported, c.managed), c.chosen);
     }
 }
 

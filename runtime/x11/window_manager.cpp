@@ -47,10 +47,11 @@ FrameExtents extents_around(const ScreenBox& frame, int frame_border, const Scre
             bottom - (client.y + client.height)};
 }
 
-FrameExtents best_frame(const std::optional<FrameExtents>& this_window, const std::optional<FrameExtents>& same_style,
-                        bool managed) {
-    if (this_window) return *this_window;
-    if (same_style) return *same_style;
+FrameExtents best_frame(const ReportedFrames& reported, bool managed) {
+    if (const auto& known = reported.this_window ? reported.this_window
+                            : reported.same_style ? reported.same_style
+                                                  : reported.any_style)
+        return *known;
     return managed ? kFallbackFrame : FrameExtents{};
 }
 
@@ -121,8 +122,9 @@ FrameExtents WindowManager::frame_at_mapping(xcb_window_t window) {
     const bool managed = (owner && owner->owner != XCB_WINDOW_NONE) ||
                          (root && (root->all_event_masks & XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT) != 0);
     const auto same_style = by_style_.find(known.style);
-    known.fitted =
-        best_frame(reported, same_style == by_style_.end() ? std::nullopt : std::optional(same_style->second), managed);
+    known.fitted = best_frame(
+        {reported, same_style == by_style_.end() ? std::nullopt : std::optional(same_style->second), latest_},
+        managed);
     return *known.fitted;
 }
 
@@ -154,6 +156,7 @@ std::optional<FrameChange> WindowManager::changed(xcb_window_t window, Window& k
     // Before mapping, the window is fitted to the best frame known then.
     if (!frame || !known.fitted) return std::nullopt;
     by_style_[known.style] = *frame;
+    latest_ = frame;
     if (*frame == *known.fitted) return std::nullopt;
     known.fitted = frame;
     return FrameChange{window, *frame};

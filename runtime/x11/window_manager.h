@@ -23,12 +23,19 @@ struct ScreenBox {
 // round the client area inside it.
 FrameExtents extents_around(const ScreenBox& frame, int frame_border, const ScreenBox& client);
 
+// What the window manager has reported so far.
+struct ReportedFrames {
+    std::optional<FrameExtents> this_window;
+    std::optional<FrameExtents> same_style;  // for an earlier window of the same frame style
+    std::optional<FrameExtents> any_style;   // for the latest earlier window
+};
+
 // The best guess at a window's frame before the window manager has said
 // anything after mapping: what it reported for this window, else for an
-// earlier window of the same frame style, else no frame when no window
-// manager runs, else the fixed allowance.
-FrameExtents best_frame(const std::optional<FrameExtents>& this_window, const std::optional<FrameExtents>& same_style,
-                        bool managed);
+// earlier window of the same frame style, else for any earlier window (a
+// manager seldom frames two styles differently), else no frame when no
+// window manager runs, else the fixed allowance.
+FrameExtents best_frame(const ReportedFrames& reported, bool managed);
 
 // A frame of one of the program's windows that differs from the one its
 // client area was last fitted to.
@@ -91,6 +98,7 @@ private:
     Atoms atoms_{};
     std::map<xcb_window_t, Window> windows_;
     std::map<FrameStyle, FrameExtents> by_style_;
+    std::optional<FrameExtents> latest_;
 };
 
 }  // namespace viewer

@@ -168,8 +168,8 @@ long proc_status_kb(pid_t pid, const char* field) {
     return -1;
 }
 
-Desktop::Desktop() {
-    connection_ = xcb_connect(nullptr, nullptr);
+Desktop::Desktop(const std::string& display) {
+    connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) throw std::runtime_error("cannot connect to the X display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 }
@@ -316,6 +316,24 @@ void Desktop::destroy(xcb_window_t window) {
 void Desktop::move(xcb_window_t window, QPoint frame_corner) {
     run_command({"wmctrl", "-i", "-r", hex(window), "-e",
                  "0," + std::to_string(frame_corner.x()) + "," + std::to_string(frame_corner.y()) + ",-1,-1"});
+}
+
+SideDesktop::SideDesktop(const std::string& session_script, const std::string& window_manager)
+    : script_(session_script) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/e2e-desktop-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+    dir_ = pattern;
+    if (run_command({script_, "start", dir_, window_manager}).exit_status != 0) return;
+    std::ifstream environment(dir_ + "/session.env");
+    std::string line;
+    while (std::getline(environment, line))
+        if (line.starts_with("export DISPLAY=")) display_ = line.substr(15);
+}
+
+SideDesktop::~SideDesktop() {
+    run_command({script_, "stop", dir_});
+    run_command({"rm", "-rf", dir_});
 }
 
 namespace {

@@ -75,7 +75,8 @@ long proc_status_kb(pid_t pid, const char* field);
 
 class Desktop {
 public:
-    Desktop();
+    // display: as in DISPLAY; the session's own when not given.
+    explicit Desktop(const std::string& display = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
@@ -112,6 +113,24 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
+};
+
+// A second desktop beside the session's, with another window manager,
+// started with desktop-session.sh and stopped when this goes.
+class SideDesktop {
+public:
+    SideDesktop(const std::string& session_script, const std::string& window_manager);
+    ~SideDesktop();
+    SideDesktop(const SideDesktop&) = delete;
+    SideDesktop& operator=(const SideDesktop&) = delete;
+
+    // Empty when the desktop did not come up.
+    const std::string& display() const { return display_; }
+
+private:
+    std::string script_;
+    std::string dir_;
+    std::string display_;
 };
 
 // Records what the program plays, from the monitor of the session's null

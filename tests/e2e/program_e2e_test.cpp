@@ -30,6 +30,11 @@ std::string& program_path() {
     return path;
 }
 
+std::string& session_script() {
+    static std::string path;
+    return path;
+}
+
 // Controls of the start window, in its client area.
 constexpr QRect kAboutButton(696, 5, 48, 24);
 constexpr QRect kLessonButton(441, 472, 152, 32);
@@ -645,6 +650,45 @@ INSTANTIATE_TEST_SUITE_P(
                     OuterCase{"About", kAboutButton, QRect(50, 50, 462, 369)}),
     [](const testing::TestParamInfo<OuterCase>& info) { return info.param.name; });
 
+// From the program's start to its start window on the screen.
+std::optional<milliseconds> time_to_start_window(Desktop& desktop, const std::vector<std::string>& environment) {
+    Process program({program_path()}, environment);
+    if (!desktop.wait_for_window_count(program.pid(), 1, patience(milliseconds(10000)))) return std::nullopt;
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - program.started());
+}
+
+milliseconds median(std::vector<milliseconds> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Run under a window manager that answers frame requests only after mapping:
+// the start window used to wait 100 ms for that answer.  The yardstick is
+// the same program under openbox, which answers at once, in a desktop of the
+// test's own, started in turn with the one here.
+TEST(MapTimeTest, StartWindowIsMappedAsSoonAsUnderAManagerThatAnswersAtOnce) {
+    ASSERT_FALSE(session_script().empty()) << "give --session-script=PATH of desktop-session.sh";
+    SideDesktop openbox(session_script(), "openbox --sm-disable");
+    ASSERT_FALSE(openbox.display().empty()) << "openbox's desktop did not come up";
+    Desktop here;
+    Desktop there(openbox.display());
+    std::vector<milliseconds> late_manager;
+    std::vector<milliseconds> prompt_manager;
+    for (int run = 0; run < 5; ++run) {
+        const std::optional<milliseconds> late = time_to_start_window(here, {});
+        const std::optional<milliseconds> prompt = time_to_start_window(there, {"DISPLAY=" + openbox.display()});
+        ASSERT_TRUE(late && prompt) << "no start window";
+        late_manager.push_back(*late);
+        prompt_manager.push_back(*prompt);
+    }
+    std::printf("start window on the screen after %lld ms here, %lld ms under openbox (medians of 5)\n",
+                static_cast<long long>(median(late_manager).count()),
+                static_cast<long long>(median(prompt_manager).count()));
+    // Half the yardstick is well above the noise between two runs and well
+    // below the 100 ms that the start window used to wait.
+    EXPECT_LT(median(late_manager), median(prompt_manager) * 3 / 2);
+}
+
 // Runs the program under a descriptor limit set by the shell, as `ulimit` does.
 std::vector<std::string> under_descriptor_limit(const std::string& ulimit_arguments) {
     return {"sh", "-c", "ulimit " + ulimit_arguments + " && exec \"$0\"", program_path()};
@@ -726,6 +770,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.starts_with("--program=")) viewer::e2e::program_path() = arg.substr(10);
+        if (arg.starts_with("--session-script=")) viewer::e2e::session_script() = arg.substr(17);
     }
     if (viewer::e2e::program_path().empty()) {
         std::fprintf(stderr, "usage: program_e2e_test --program=PATH [gtest options]\n");
