@@ -318,6 +318,47 @@ void Desktop::move(xcb_window_t window, QPoint frame_corner) {
                  "0," + std::to_string(frame_corner.x()) + "," + std::to_string(frame_corner.y()) + ",-1,-1"});
 }
 
+TopLevelWatch::TopLevelWatch(const std::string& display) {
+    connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) throw std::runtime_error("cannot connect to the X display");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Checked, so that the selection is in force before the program starts.
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, root, XCB_CW_EVENT_MASK, &mask));
+    std::free(error);
+}
+
+TopLevelWatch::~TopLevelWatch() {
+    xcb_disconnect(connection_);
+}
+
+std::optional<milliseconds> TopLevelWatch::creation_to_frame(int min_width, milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::optional<Clock::time_point> created;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    while (Clock::now() < deadline) {
+        auto event = owned(xcb_poll_for_event(connection_));
+        if (!event) {
+            if (xcb_connection_has_error(connection_)) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY && !created) {
+            const auto* notice = reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+            if (notice->override_redirect || notice->width < min_width) continue;
+            created = now;
+            window = notice->window;
+        } else if (type == XCB_REPARENT_NOTIFY && created &&
+                   reinterpret_cast<const xcb_reparent_notify_event_t*>(event.get())->window == window) {
+            return std::chrono::duration_cast<milliseconds>(now - *created);
+        }
+    }
+    return std::nullopt;
+}
+
 SideDesktop::SideDesktop(const std::string& session_script, const std::string& window_manager)
     : script_(session_script) {
     const char* tmp = std::getenv("TMPDIR");

@@ -115,6 +115,25 @@ private:
     xcb_window_t root_ = 0;
 };
 
+// Watches a display for the program's next top-level window, from its
+// creation to the moment the window manager takes it into a frame, which
+// comes when the program maps it.  The program's own start-up, and any
+// other client, stay out of the interval.
+class TopLevelWatch {
+public:
+    explicit TopLevelWatch(const std::string& display);
+    ~TopLevelWatch();
+    TopLevelWatch(const TopLevelWatch&) = delete;
+    TopLevelWatch& operator=(const TopLevelWatch&) = delete;
+
+    // Call before the program starts.  Windows narrower than `min_width`
+    // (the toolkit's own helpers) are passed over.
+    std::optional<milliseconds> creation_to_frame(int min_width, milliseconds timeout);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+};
+
 // A second desktop beside the session's, with another window manager,
 // started with desktop-session.sh and stopped when this goes.
 class SideDesktop {

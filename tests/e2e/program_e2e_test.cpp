@@ -650,11 +650,12 @@ INSTANTIATE_TEST_SUITE_P(
                     OuterCase{"About", kAboutButton, QRect(50, 50, 462, 369)}),
     [](const testing::TestParamInfo<OuterCase>& info) { return info.param.name; });
 
-// From the program's start to its start window on the screen.
-std::optional<milliseconds> time_to_start_window(Desktop& desktop, const std::vector<std::string>& environment) {
-    Process program({program_path()}, environment);
-    if (!desktop.wait_for_window_count(program.pid(), 1, patience(milliseconds(10000)))) return std::nullopt;
-    return std::chrono::duration_cast<milliseconds>(Clock::now() - program.started());
+// From the creation of the start window to its mapping.
+std::optional<milliseconds> creation_to_mapping(const std::string& display) {
+    TopLevelWatch watch(display);
+    Process program({program_path()}, {"DISPLAY=" + display});
+    // Far narrower than any of the program's windows, far wider than the toolkit's helper windows.
+    return watch.creation_to_frame(100, patience(milliseconds(10000)));
 }
 
 milliseconds median(std::vector<milliseconds> times) {
@@ -663,30 +664,32 @@ milliseconds median(std::vector<milliseconds> times) {
 }
 
 // Run under a window manager that answers frame requests only after mapping:
-// the start window used to wait 100 ms for that answer.  The yardstick is
-// the same program under openbox, which answers at once, in a desktop of the
-// test's own, started in turn with the one here.
+// the start window used to wait 100 ms for that answer between its creation
+// and its mapping.  The yardstick is the same interval under openbox, which
+// answers at once, in a desktop of the test's own, measured in turn with the
+// one here.
 TEST(MapTimeTest, StartWindowIsMappedAsSoonAsUnderAManagerThatAnswersAtOnce) {
     ASSERT_FALSE(session_script().empty()) << "give --session-script=PATH of desktop-session.sh";
     SideDesktop openbox(session_script(), "openbox --sm-disable");
     ASSERT_FALSE(openbox.display().empty()) << "openbox's desktop did not come up";
-    Desktop here;
-    Desktop there(openbox.display());
+    const char* here = std::getenv("DISPLAY");
+    ASSERT_NE(here, nullptr);
     std::vector<milliseconds> late_manager;
     std::vector<milliseconds> prompt_manager;
     for (int run = 0; run < 5; ++run) {
-        const std::optional<milliseconds> late = time_to_start_window(here, {});
-        const std::optional<milliseconds> prompt = time_to_start_window(there, {"DISPLAY=" + openbox.display()});
+        const std::optional<milliseconds> late = creation_to_mapping(here);
+        const std::optional<milliseconds> prompt = creation_to_mapping(openbox.display());
         ASSERT_TRUE(late && prompt) << "no start window";
         late_manager.push_back(*late);
         prompt_manager.push_back(*prompt);
     }
-    std::printf("start window on the screen after %lld ms here, %lld ms under openbox (medians of 5)\n",
+    std::printf("start window mapped %lld ms after its creation here, %lld ms under openbox (medians of 5)\n",
                 static_cast<long long>(median(late_manager).count()),
                 static_cast<long long>(median(prompt_manager).count()));
-    // Half the yardstick is well above the noise between two runs and well
-    // below the 100 ms that the start window used to wait.
-    EXPECT_LT(median(late_manager), median(prompt_manager) * 3 / 2);
+    // Building the window takes the same time under both; twice the
+    // yardstick leaves room for noise between runs and none for a wait on
+    // the window manager.
+    EXPECT_LT(median(late_manager), median(prompt_manager) * 2);
 }
 
 // Runs the program under a descriptor limit set by the shell, as `ulimit` does.
