@@ -114,12 +114,12 @@ BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* own
     // window's first frame can do without; any later window gets it at once.
     if (&description != startup_window_) set_icon_once();
     auto* window = new BuiltWindow(description, owner, x11_events_ ? &x11_events_->window_manager() : nullptr);
-    pictures_->set_frame(window->frame());
     window->setWindowModality(modality);
     windows_[&description] = window;
     for (const ControlDescription& control : description.controls)
         window->add_control(control.name, create_control(control, window, *this));
     window->fit_best_frame();
+    pictures_->set_frame(window->frame());
     // The window is not on the screen yet, so nothing reaches it before its
     // created handler has returned.
     if (description.created != nullptr) description.created(*this);

@@ -676,20 +676,20 @@ TEST(MapTimeTest, StartWindowIsMappedAsSoonAsUnderAManagerThatAnswersAtOnce) {
     ASSERT_NE(here, nullptr);
     std::vector<milliseconds> late_manager;
     std::vector<milliseconds> prompt_manager;
-    for (int run = 0; run < 5; ++run) {
+    for (int run = 0; run < 7; ++run) {
         const std::optional<milliseconds> late = creation_to_mapping(here);
         const std::optional<milliseconds> prompt = creation_to_mapping(openbox.display());
         ASSERT_TRUE(late && prompt) << "no start window";
         late_manager.push_back(*late);
         prompt_manager.push_back(*prompt);
     }
-    std::printf("start window mapped %lld ms after its creation here, %lld ms under openbox (medians of 5)\n",
+    std::printf("start window mapped %lld ms after its creation here, %lld ms under openbox (medians of 7)\n",
                 static_cast<long long>(median(late_manager).count()),
                 static_cast<long long>(median(prompt_manager).count()));
-    // Building the window takes the same time under both; twice the
-    // yardstick leaves room for noise between runs and none for a wait on
-    // the window manager.
-    EXPECT_LT(median(late_manager), median(prompt_manager) * 2);
+    // Building the window takes the same time under both.  Seen on a busy
+    // machine: 0.4 to 1.2 times the yardstick without a wait on the window
+    // manager, 1.7 to 4 times with one.
+    EXPECT_LT(median(late_manager), median(prompt_manager) * 3 / 2);
 }
 
 // Runs the program under a descriptor limit set by the shell, as `ulimit` does.
