@@ -1,8 +1,9 @@
 #pragma once
 
 // The room that a window's frame and title bar take from its stored outer
-// size.  The run time asks the window manager which frame it will draw; when
-// none says, it assumes a fixed allowance.
+// size.  The run time asks the window manager which frame it will draw, and
+// until it says, assumes the frame it drew last, no frame when there is no
+// window manager, or else a fixed allowance.
 
 #include <algorithm>
 
@@ -16,6 +17,8 @@ struct FrameExtents {
     int right = 0;
     int top = 0;
     int bottom = 0;
+
+    friend bool operator==(const FrameExtents&, const FrameExtents&) = default;
 };
 
 inline constexpr FrameExtents kFallbackFrame{4, 4, 26, 4};

@@ -9,9 +9,10 @@ packages=(
     qt6-base-dev qt6-qpa-plugins libxcb1-dev libpulse-dev libturbojpeg0-dev
     # run: Chinese and Latin faces
     fonts-noto-cjk fonts-liberation2
-    # end-to-end tests: a display, a window manager, a sound sink, tools to drive them,
+    # end-to-end tests: a display, window managers (fluxbox answers frame requests
+    # late, twm knows no desktop conventions), a sound sink, tools to drive them,
     # and independent decoders to compare pictures with
-    xvfb xauth openbox xdotool wmctrl x11-utils pulseaudio pulseaudio-utils libjpeg-turbo-progs imagemagick
+    xvfb xauth openbox fluxbox twm xdotool wmctrl x11-utils pulseaudio pulseaudio-utils libjpeg-turbo-progs imagemagick
 )
 
 missing=()

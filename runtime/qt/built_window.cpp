@@ -2,19 +2,13 @@
 
 #include <QPainter>
 
-#include <chrono>
-#include <optional>
-
 #include "description/window_description.h"
 #include "runtime/gbk.h"
-#include "runtime/qt/x11_connection.h"
 #include "runtime/window_frame.h"
 #include "runtime/x11/window_manager.h"
 
 namespace viewer {
 namespace {
-
-constexpr std::chrono::milliseconds kFramePatience(100);
 
 // Both frames are fixed in size, with a title bar and a close button; the
 // main frame can also be minimised, the dialog frame cannot.
@@ -35,13 +29,11 @@ QSize client_area(const WindowDescription& description, const FrameExtents& fram
 
 }  // namespace
 
-BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
-    : QWidget(owner, frame_flags(description.frame_style)), description_(description) {
+BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner, WindowManager* window_manager)
+    : QWidget(owner, frame_flags(description.frame_style)), description_(description), window_manager_(window_manager) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(QString::fromStdString(gbk_to_utf8(description.title)));
-    setFixedSize(client_area(description, kFallbackFrame));
-    // move() places the frame's outer corner, which is what the description stores.
-    move(description.left, description.top);
+    fit_frame(kFallbackFrame);
     setEnabled(!description.disabled);
     // The default colour leaves the platform's own window background.
     const ColourWord colour = description.background_colour;
@@ -51,23 +43,25 @@ BuiltWindow::BuiltWindow(const WindowDescription& description, QWidget* owner)
         setPalette(colours);
     }
     setAutoFillBackground(true);
-    // The client area is what the frame leaves of the stored outer size.  A
-    // window manager answers in a millisecond or two; one that says nothing
-    // within the patience leaves the fixed allowance.
     // The request is about the native window with the type and decoration
     // hints the toolkit gave it, so it has to exist first.
-    xcb_connection_t* connection = x11_connection();
-    const std::optional<FrameExtents> frame =
-        connection ? frame_from_window_manager(connection, static_cast<xcb_window_t>(winId()), kFramePatience)
-                   : std::nullopt;
-    if (frame) {
-        frame_ = *frame;
-        // Once the native window exists, the toolkit places its client area
-        // rather than its frame, so the client area goes inside the frame
-        // whose outer corner is at the stored place.
-        setFixedSize(client_area(description, *frame));
-        move(description.left + frame->left, description.top + frame->top);
-    }
+    if (window_manager_) window_manager_->ask_frame(static_cast<xcb_window_t>(winId()), description.frame_style);
+}
+
+BuiltWindow::~BuiltWindow() {
+    if (window_manager_ && internalWinId()) window_manager_->forget(static_cast<xcb_window_t>(internalWinId()));
+}
+
+void BuiltWindow::fit_frame(const FrameExtents& frame) {
+    frame_ = frame;
+    setFixedSize(client_area(description_, frame));
+    // Until the native window exists, the toolkit places the frame's outer
+    // corner, which is what the description stores; after that, the client
+    // area, inside the frame whose outer corner is at the stored place.
+    if (testAttribute(Qt::WA_WState_Created))
+        setGeometry(QRect(QPoint(description_.left + frame.left, description_.top + frame.top), size()));
+    else
+        move(description_.left, description_.top);
 }
 
 void BuiltWindow::show_on_screen() {
@@ -75,10 +69,12 @@ void BuiltWindow::show_on_screen() {
     const WId native = winId();
     // Qt puts the application's name in the title bar of a window whose
     // title is empty; on X11 the stored empty title is put back here.
-    if (windowTitle().isEmpty())
-        if (xcb_connection_t* connection = x11_connection())
-            clear_title(connection, static_cast<xcb_window_t>(native));
+    if (window_manager_ && windowTitle().isEmpty()) window_manager_->clear_title(static_cast<xcb_window_t>(native));
     show();
+}
+
+void BuiltWindow::fit_best_frame() {
+    if (window_manager_) fit_frame(window_manager_->frame_at_mapping(static_cast<xcb_window_t>(winId())));
 }
 
 QWidget* BuiltWindow::control(std::string_view gbk_name) const {

@@ -12,7 +12,7 @@
 namespace viewer {
 
 struct WindowDescription;
-struct FrameExtents;
+class WindowManager;
 
 // A window built from its description.  It owns its controls and the
 // pictures set on it, and deletes itself when the user closes it.
@@ -20,17 +20,29 @@ class BuiltWindow : public QWidget {
     Q_OBJECT
 
 public:
-    BuiltWindow(const WindowDescription& description, QWidget* owner);
+    // On X11, `window_manager` is asked for the frame at once, so that its
+    // answer can come while the controls are built; nullptr elsewhere.
+    BuiltWindow(const WindowDescription& description, QWidget* owner, WindowManager* window_manager);
+    ~BuiltWindow() override;
 
     const WindowDescription& description() const { return description_; }
 
-    // The frame round the client area: the window manager's, or the fixed
-    // allowance when it says nothing.
+    // The frame that the client area is fitted to: the window manager's, or
+    // the best guess until it says.
     const FrameExtents& frame() const { return frame_; }
+
+    // Sizes and places the client area so that, with this frame round it,
+    // the window has its stored outer size and place.
+    void fit_frame(const FrameExtents& frame);
 
     // Looks a control up by its stored (GBK) name, within this window only.
     QWidget* control(std::string_view gbk_name) const;
     void add_control(std::string_view gbk_name, QWidget* control);
+
+    // Fits the window to the best frame known before it goes on the screen:
+    // once its controls are built, which gives the window manager time to
+    // answer, and before its picture is stretched over the client area.
+    void fit_best_frame();
 
     // Shows the window with its title exactly as stored, also when empty.
     void show_on_screen();
@@ -44,6 +56,7 @@ protected:
 
 private:
     const WindowDescription& description_;
+    WindowManager* window_manager_;
     std::map<std::string, QWidget*, std::less<>> controls_;
     QImage background_;
     FrameExtents frame_ = kFallbackFrame;

@@ -74,13 +74,13 @@ QtRuntime::QtRuntime(MediaBytes icon, std::string line_on_failure, std::unique_p
     }
     // Only the start-up window's closing ends the loop, never another window's.
     QApplication::setQuitOnLastWindowClosed(false);
-    if (x11_connection() != nullptr) {
-        destroyed_window_watch_ = std::make_unique<DestroyedWindowWatch>([this](WId native) -> QWidget* {
+    if (xcb_connection_t* connection = x11_connection()) {
+        x11_events_ = std::make_unique<X11EventFilter>(connection, [this](WId native) -> BuiltWindow* {
             for (const auto& [description, window] : windows_)
                 if (window && window->internalWinId() == native) return window.data();
             return nullptr;
         });
-        QCoreApplication::instance()->installNativeEventFilter(destroyed_window_watch_.get());
+        QCoreApplication::instance()->installNativeEventFilter(x11_events_.get());
     }
     install_fonts();
 }
@@ -113,12 +113,13 @@ BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* own
     // Loading the icon wakes the toolkit's image plug-ins, which the start
     // window's first frame can do without; any later window gets it at once.
     if (&description != startup_window_) set_icon_once();
-    auto* window = new BuiltWindow(description, owner);
-    pictures_->set_frame(window->frame());
+    auto* window = new BuiltWindow(description, owner, x11_events_ ? &x11_events_->window_manager() : nullptr);
     window->setWindowModality(modality);
     windows_[&description] = window;
     for (const ControlDescription& control : description.controls)
         window->add_control(control.name, create_control(control, window, *this));
+    window->fit_best_frame();
+    pictures_->set_frame(window->frame());
     // The window is not on the screen yet, so nothing reaches it before its
     // created handler has returned.
     if (description.created != nullptr) description.created(*this);

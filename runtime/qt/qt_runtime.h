@@ -9,9 +9,9 @@
 
 #include "runtime/pulse/sound_output.h"
 #include "runtime/qt/built_window.h"
-#include "runtime/qt/destroyed_window_watch.h"
 #include "runtime/qt/picture_store.h"
 #include "runtime/qt/startup_guard.h"
+#include "runtime/qt/x11_event_filter.h"
 #include "runtime/runtime.h"
 
 namespace viewer {
@@ -53,7 +53,7 @@ private:
     char program_name_[8] = "lumivar";
     char* argv_[2] = {program_name_, nullptr};
     std::unique_ptr<QApplication> own_application_;
-    std::unique_ptr<DestroyedWindowWatch> destroyed_window_watch_;
+    std::unique_ptr<X11EventFilter> x11_events_;
     std::map<const WindowDescription*, QPointer<BuiltWindow>> windows_;
     const WindowDescription* startup_window_ = nullptr;
     std::int32_t exit_value_ = 0;

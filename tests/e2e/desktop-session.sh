@@ -3,8 +3,11 @@
 # without a screen, a window manager, and a sound server whose only output
 # is a null sink that the tests can record from.
 #
-#   desktop-session.sh start STATE_DIR   writes STATE_DIR/session.env
+#   desktop-session.sh start STATE_DIR [WM]   writes STATE_DIR/session.env
 #   desktop-session.sh stop STATE_DIR
+#
+# WM is the window manager's command line (openbox when not given), or
+# "none" for a desktop without one.
 #
 # Every process runs in its own session with its output in STATE_DIR, so the
 # caller (ctest) is not left waiting on pipes they hold open.
@@ -12,6 +15,7 @@ set -eu
 
 action=${1:?usage: desktop-session.sh start|stop STATE_DIR}
 state=${2:?usage: desktop-session.sh start|stop STATE_DIR}
+wm=${3:-openbox --sm-disable}
 timeout_s=${DESKTOP_SESSION_TIMEOUT:-20}
 
 # A process that has ended but is not yet reaped by init still answers kill -0.
@@ -23,7 +27,7 @@ alive() {
 
 stop_all() {
     local name pid pids=()
-    for name in pulseaudio openbox xvfb; do
+    for name in pulseaudio wm xvfb; do
         [ -f "$state/$name.pid" ] || continue
         pid=$(cat "$state/$name.pid")
         rm -f "$state/$name.pid"
@@ -68,11 +72,20 @@ start_all() {
     local display=":$(tr -d '[:space:]' <"$state/display")"
     wait_for "Xvfb" env DISPLAY="$display" xdpyinfo
 
-    HOME="$state/home" XDG_CONFIG_HOME="$state/config" DISPLAY="$display" \
-        setsid openbox --sm-disable </dev/null >"$state/openbox.log" 2>&1 &
-    echo $! >"$state/openbox.pid"
-    # A managing window manager announces itself on the root window.
-    wait_for "openbox" sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+    if [ "$wm" != none ]; then
+        # Word splitting of $wm is wanted: it is a command line.
+        # shellcheck disable=SC2086
+        HOME="$state/home" XDG_CONFIG_HOME="$state/config" DISPLAY="$display" \
+            setsid $wm </dev/null >"$state/wm.log" 2>&1 &
+        echo $! >"$state/wm.pid"
+        # A manager that follows the desktop conventions announces itself on
+        # the root window; twm does not, but makes windows of its own there.
+        if [ "${wm%% *}" = twm ]; then
+            wait_for "twm" sh -c "DISPLAY=$display xwininfo -root -children | grep -q '[1-9][0-9]* child'"
+        else
+            wait_for "${wm%% *}" sh -c "DISPLAY=$display xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'"
+        fi
+    fi
 
     HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config" \
         setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \

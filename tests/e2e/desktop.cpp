@@ -168,8 +168,8 @@ long proc_status_kb(pid_t pid, const char* field) {
     return -1;
 }
 
-Desktop::Desktop() {
-    connection_ = xcb_connect(nullptr, nullptr);
+Desktop::Desktop(const std::string& display) {
+    connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
     if (xcb_connection_has_error(connection_)) throw std::runtime_error("cannot connect to the X display");
     root_ = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
 }
@@ -194,14 +194,39 @@ std::vector<std::uint32_t> Desktop::cardinals(xcb_window_t window, xcb_atom_t pr
 }
 
 std::vector<xcb_window_t> Desktop::windows_of(pid_t pid) {
+    // Read from the window tree rather than from the window manager's client
+    // list, which a manager without the desktop conventions, or none, lacks.
     std::vector<xcb_window_t> result;
     const xcb_atom_t pid_atom = atom("_NET_WM_PID");
-    for (xcb_window_t window : cardinals(root_, atom("_NET_CLIENT_LIST_STACKING"), XCB_ATOM_WINDOW)) {
+    const auto children = [&](xcb_window_t parent) {
+        auto tree = owned(xcb_query_tree_reply(connection_, xcb_query_tree(connection_, parent), nullptr));
+        if (!tree) return std::vector<xcb_window_t>{};
+        const xcb_window_t* first = xcb_query_tree_children(tree.get());
+        return std::vector<xcb_window_t>(first, first + xcb_query_tree_children_length(tree.get()));
+    };
+    const auto viewable_of = [&](xcb_window_t window) {
         const std::vector<std::uint32_t> owner = cardinals(window, pid_atom, XCB_ATOM_CARDINAL);
-        if (owner.empty() || static_cast<pid_t>(owner[0]) != pid) continue;
+        if (owner.empty() || static_cast<pid_t>(owner[0]) != pid) return false;
         auto attributes = owned(xcb_get_window_attributes_reply(
             connection_, xcb_get_window_attributes(connection_, window), nullptr));
-        if (attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE) result.push_back(window);
+        return attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE && !attributes->override_redirect;
+    };
+    // Bottom first; a managed window sits a level or two below its frame.
+    for (xcb_window_t top : children(root_)) {
+        std::vector<xcb_window_t> level{top};
+        for (int depth = 0; depth < 3 && !level.empty(); ++depth) {
+            std::vector<xcb_window_t> next;
+            for (xcb_window_t window : level) {
+                if (viewable_of(window)) {
+                    result.push_back(window);
+                    next.clear();
+                    break;
+                }
+                const std::vector<xcb_window_t> below = children(window);
+                next.insert(next.end(), below.begin(), below.end());
+            }
+            level = std::move(next);
+        }
     }
     return result;
 }
@@ -291,6 +316,65 @@ void Desktop::destroy(xcb_window_t window) {
 void Desktop::move(xcb_window_t window, QPoint frame_corner) {
     run_command({"wmctrl", "-i", "-r", hex(window), "-e",
                  "0," + std::to_string(frame_corner.x()) + "," + std::to_string(frame_corner.y()) + ",-1,-1"});
+}
+
+TopLevelWatch::TopLevelWatch(const std::string& display) {
+    connection_ = xcb_connect(display.empty() ? nullptr : display.c_str(), nullptr);
+    if (xcb_connection_has_error(connection_)) throw std::runtime_error("cannot connect to the X display");
+    const xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(connection_)).data->root;
+    const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY;
+    // Checked, so that the selection is in force before the program starts.
+    xcb_generic_error_t* error =
+        xcb_request_check(connection_, xcb_change_window_attributes_checked(connection_, root, XCB_CW_EVENT_MASK, &mask));
+    std::free(error);
+}
+
+TopLevelWatch::~TopLevelWatch() {
+    xcb_disconnect(connection_);
+}
+
+std::optional<milliseconds> TopLevelWatch::creation_to_frame(int min_width, milliseconds timeout) {
+    const Clock::time_point deadline = Clock::now() + timeout;
+    std::optional<Clock::time_point> created;
+    xcb_window_t window = XCB_WINDOW_NONE;
+    while (Clock::now() < deadline) {
+        auto event = owned(xcb_poll_for_event(connection_));
+        if (!event) {
+            if (xcb_connection_has_error(connection_)) return std::nullopt;
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+            continue;
+        }
+        const Clock::time_point now = Clock::now();
+        const int type = event->response_type & 0x7f;
+        if (type == XCB_CREATE_NOTIFY && !created) {
+            const auto* notice = reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+            if (notice->override_redirect || notice->width < min_width) continue;
+            created = now;
+            window = notice->window;
+        } else if (type == XCB_REPARENT_NOTIFY && created &&
+                   reinterpret_cast<const xcb_reparent_notify_event_t*>(event.get())->window == window) {
+            return std::chrono::duration_cast<milliseconds>(now - *created);
+        }
+    }
+    return std::nullopt;
+}
+
+SideDesktop::SideDesktop(const std::string& session_script, const std::string& window_manager)
+    : script_(session_script) {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/e2e-desktop-XXXXXX";
+    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot create " + pattern);
+    dir_ = pattern;
+    if (run_command({script_, "start", dir_, window_manager}).exit_status != 0) return;
+    std::ifstream environment(dir_ + "/session.env");
+    std::string line;
+    while (std::getline(environment, line))
+        if (line.starts_with("export DISPLAY=")) display_ = line.substr(15);
+}
+
+SideDesktop::~SideDesktop() {
+    run_command({script_, "stop", dir_});
+    run_command({"rm", "-rf", dir_});
 }
 
 namespace {

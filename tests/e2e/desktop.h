@@ -75,13 +75,13 @@ long proc_status_kb(pid_t pid, const char* field);
 
 class Desktop {
 public:
-    Desktop();
+    // display: as in DISPLAY; the session's own when not given.
+    explicit Desktop(const std::string& display = {});
     ~Desktop();
     Desktop(const Desktop&) = delete;
     Desktop& operator=(const Desktop&) = delete;
 
-    // The process's top-level windows that the window manager manages and
-    // that are on the screen, bottom first.
+    // The process's top-level windows that are on the screen, bottom first.
     std::vector<xcb_window_t> windows_of(pid_t pid);
     // Waits until the process shows exactly `count` windows.
     bool wait_for_window_count(pid_t pid, std::size_t count, milliseconds timeout);
@@ -113,6 +113,43 @@ private:
 
     xcb_connection_t* connection_ = nullptr;
     xcb_window_t root_ = 0;
+};
+
+// Watches a display for the program's next top-level window, from its
+// creation to the moment the window manager takes it into a frame, which
+// comes when the program maps it.  The program's own start-up, and any
+// other client, stay out of the interval.
+class TopLevelWatch {
+public:
+    explicit TopLevelWatch(const std::string& display);
+    ~TopLevelWatch();
+    TopLevelWatch(const TopLevelWatch&) = delete;
+    TopLevelWatch& operator=(const TopLevelWatch&) = delete;
+
+    // Call before the program starts.  Windows narrower than `min_width`
+    // (the toolkit's own helpers) are passed over.
+    std::optional<milliseconds> creation_to_frame(int min_width, milliseconds timeout);
+
+private:
+    xcb_connection_t* connection_ = nullptr;
+};
+
+// A second desktop beside the session's, with another window manager,
+// started with desktop-session.sh and stopped when this goes.
+class SideDesktop {
+public:
+    SideDesktop(const std::string& session_script, const std::string& window_manager);
+    ~SideDesktop();
+    SideDesktop(const SideDesktop&) = delete;
+    SideDesktop& operator=(const SideDesktop&) = delete;
+
+    // Empty when the desktop did not come up.
+    const std::string& display() const { return display_; }
+
+private:
+    std::string script_;
+    std::string dir_;
+    std::string display_;
 };
 
 // Records what the program plays, from the monitor of the session's null

@@ -30,6 +30,11 @@ std::string& program_path() {
     return path;
 }
 
+std::string& session_script() {
+    static std::string path;
+    return path;
+}
+
 // Controls of the start window, in its client area.
 constexpr QRect kAboutButton(696, 5, 48, 24);
 constexpr QRect kLessonButton(441, 472, 152, 32);
@@ -589,36 +594,103 @@ struct OuterCase {
     QRect outer;                  // frame and title bar included, on the screen
 };
 
+constexpr QRect kStartOuter(50, 50, 855, 563);
+
 void PrintTo(const OuterCase& c, std::ostream* out) {
     *out << c.name;
 }
 
-class OuterPlaceTest : public ProgramTest, public testing::WithParamInterface<OuterCase> {};
+class OuterPlaceTest : public ProgramTest, public testing::WithParamInterface<OuterCase> {
+protected:
+    // Polls until the window's outer rectangle is `expected`; returns the last one seen.
+    QRect outer_when_settled(xcb_window_t window, QRect expected) {
+        QRect outer;
+        poll_until([&] { return (outer = desktop_.outer_rect(window)) == expected; }, patience(milliseconds(2000)));
+        return outer;
+    }
+};
 
 // Each window, frame and title bar included, has its stored size, with its
-// outer corner at its stored place.
+// outer corner at its stored place, whatever the window manager (run once
+// per manager, each in a desktop of its own).
 TEST_P(OuterPlaceTest, WindowHasItsStoredOuterSizeAndPlace) {
-    ASSERT_NO_FATAL_FAILURE(launch());
+    // Not launch(): what the window shows is not the question here.
+    program_ = std::make_unique<Process>(std::vector<std::string>{program_path()});
+    ASSERT_TRUE(desktop_.wait_for_window_count(program_->pid(), 1, patience(milliseconds(10000))))
+        << "no start window; the program said: " << program_->output();
+    const auto mapped_after = std::chrono::duration_cast<milliseconds>(Clock::now() - program_->started());
+    start_ = desktop_.windows_of(program_->pid()).front();
     xcb_window_t window = start_;
+    if (!GetParam().button) std::printf("Start window mapped after %lld ms\n", static_cast<long long>(mapped_after.count()));
     if (GetParam().button) {
-        const std::optional<xcb_window_t> opened = open_with(*GetParam().button);
+        EXPECT_EQ(describe(outer_when_settled(start_, kStartOuter)), describe(kStartOuter));
+        // A click that comes before the toolkit has the window ready is dropped; a user would click again.
+        std::optional<xcb_window_t> opened;
+        const Clock::time_point until = Clock::now() + patience(milliseconds(5000));
+        while (!opened && Clock::now() < until) {
+            desktop_.click(start_, GetParam().button->center());
+            opened = desktop_.wait_for_new_window(program_->pid(), {start_}, milliseconds(500));
+        }
         ASSERT_TRUE(opened) << "the button opened no window";
         window = *opened;
     }
-    QRect outer;
-    poll_until([&] { return (outer = desktop_.outer_rect(window)) == GetParam().outer; }, patience(milliseconds(2000)));
+    const QRect outer = outer_when_settled(window, GetParam().outer);
     EXPECT_EQ(describe(outer), describe(GetParam().outer));
     std::printf("%s window: outer %s, client area %s\n", GetParam().name, describe(outer).c_str(),
                 describe(desktop_.client_rect(window)).c_str());
 }
 
-// A fixed frame allowance made every window smaller than stored by the difference.
+// A fixed frame allowance made every window smaller than stored by the
+// difference: with no window manager, with one that answers late, and with
+// one whose frame is only seen in its geometry.
 INSTANTIATE_TEST_SUITE_P(
     Windows, OuterPlaceTest,
-    testing::Values(OuterCase{"Start", std::nullopt, QRect(50, 50, 855, 563)},
+    testing::Values(OuterCase{"Start", std::nullopt, kStartOuter},
                     OuterCase{"Lesson", kLessonButton, QRect(50, 50, 861, 612)},
                     OuterCase{"About", kAboutButton, QRect(50, 50, 462, 369)}),
     [](const testing::TestParamInfo<OuterCase>& info) { return info.param.name; });
+
+// From the creation of the start window to its mapping.
+std::optional<milliseconds> creation_to_mapping(const std::string& display) {
+    TopLevelWatch watch(display);
+    Process program({program_path()}, {"DISPLAY=" + display});
+    // Far narrower than any of the program's windows, far wider than the toolkit's helper windows.
+    return watch.creation_to_frame(100, patience(milliseconds(10000)));
+}
+
+milliseconds median(std::vector<milliseconds> times) {
+    std::sort(times.begin(), times.end());
+    return times[times.size() / 2];
+}
+
+// Run under a window manager that answers frame requests only after mapping:
+// the start window used to wait 100 ms for that answer between its creation
+// and its mapping.  The yardstick is the same interval under openbox, which
+// answers at once, in a desktop of the test's own, measured in turn with the
+// one here.
+TEST(MapTimeTest, StartWindowIsMappedAsSoonAsUnderAManagerThatAnswersAtOnce) {
+    ASSERT_FALSE(session_script().empty()) << "give --session-script=PATH of desktop-session.sh";
+    SideDesktop openbox(session_script(), "openbox --sm-disable");
+    ASSERT_FALSE(openbox.display().empty()) << "openbox's desktop did not come up";
+    const char* here = std::getenv("DISPLAY");
+    ASSERT_NE(here, nullptr);
+    std::vector<milliseconds> late_manager;
+    std::vector<milliseconds> prompt_manager;
+    for (int run = 0; run < 7; ++run) {
+        const std::optional<milliseconds> late = creation_to_mapping(here);
+        const std::optional<milliseconds> prompt = creation_to_mapping(openbox.display());
+        ASSERT_TRUE(late && prompt) << "no start window";
+        late_manager.push_back(*late);
+        prompt_manager.push_back(*prompt);
+    }
+    std::printf("start window mapped %lld ms after its creation here, %lld ms under openbox (medians of 7)\n",
+                static_cast<long long>(median(late_manager).count()),
+                static_cast<long long>(median(prompt_manager).count()));
+    // Building the window takes the same time under both.  Seen on a busy
+    // machine: 0.4 to 1.2 times the yardstick without a wait on the window
+    // manager, 1.7 to 4 times with one.
+    EXPECT_LT(median(late_manager), median(prompt_manager) * 3 / 2);
+}
 
 // Runs the program under a descriptor limit set by the shell, as `ulimit` does.
 std::vector<std::string> under_descriptor_limit(const std::string& ulimit_arguments) {
@@ -701,6 +773,7 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg.starts_with("--program=")) viewer::e2e::program_path() = arg.substr(10);
+        if (arg.starts_with("--session-script=")) viewer::e2e::session_script() = arg.substr(17);
     }
     if (viewer::e2e::program_path().empty()) {
         std::fprintf(stderr, "usage: program_e2e_test --program=PATH [gtest options]\n");
