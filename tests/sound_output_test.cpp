@@ -330,7 +330,8 @@ TEST(SoundOutput, AfterTheServerRestartsTheSoundGoesOnFromWhereItWasCutOff) {
     ASSERT_LT(first_onset, heard_before.size()) << "the sound was not heard before the restart";
     // From play() until the recording carries the sound: the connection,
     // the server's start threshold and the recorder's own lag behind the sink.
-    const qint64 first_heard = recorded_until - played_at - qint64(heard_before.size() - first_onset) * 50;
+    const qint64 first_heard =
+        recorded_until - played_at - qint64(onset(expected) + heard_before.size() - first_onset) * 50;
     EXPECT_EQ(our_clients(), 2) << "the client list does not show both outputs";
 
     // The server comes back closed to players until the recorder has its
@@ -365,7 +366,9 @@ TEST(SoundOutput, AfterTheServerRestartsTheSoundGoesOnFromWhereItWasCutOff) {
     // sink had played up to the recorder's lag further.  What is heard
     // afterwards must be the sound from that point, looked for anywhere the
     // sound could have got to by now.
-    const qint64 cut_at = qint64(heard_before.size() - first_onset) * 50;
+    // The item itself may begin quietly; its first loud window is where
+    // the recording's lies.
+    const qint64 cut_at = qint64(onset(expected) + heard_before.size() - first_onset) * 50;
     const qint64 cut_by = cut_at + (killed_at - recorded_until) + first_heard;
     constexpr std::size_t kStretch = 30;  // 1.5 s
     ASSERT_GE(heard_after.size(), second_onset + 2 + kStretch) << "too little was heard after the restart";
