@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -130,8 +131,10 @@ std::vector<double> envelope(const QByteArray& recorded) {
                     static_cast<std::size_t>(recorded.size()));
 }
 
-// A short 440 Hz tone, loud all through, as a 16-bit stereo WAVE.
-std::vector<std::uint8_t> tone_wave(int milliseconds, std::uint32_t rate = kFrameRate) {
+// A 440 Hz tone as a 16-bit stereo WAVE, loud all through, or at `level(i)`
+// in its i-th 50 ms window.
+std::vector<std::uint8_t> tone_wave(int milliseconds, std::uint32_t rate = kFrameRate,
+                                    const std::function<double(int)>& level = {}) {
     const int frames = static_cast<int>(rate * milliseconds / 1000);
     std::vector<std::uint8_t> wave;
     const auto put = [&wave](std::uint32_t value, int bytes) {
@@ -155,7 +158,8 @@ std::vector<std::uint8_t> tone_wave(int milliseconds, std::uint32_t rate = kFram
     put(frames * kBytesPerFrame, 4);
     for (int i = 0; i < frames; ++i) {
         const double phase = 2 * std::numbers::pi * 440 * i / rate;
-        const auto sample = static_cast<std::int16_t>(8000 * std::sin(phase));
+        const double amplitude = level ? level(i / static_cast<int>(rate / 20)) : 8000;
+        const auto sample = static_cast<std::int16_t>(amplitude * std::sin(phase));
         put(static_cast<std::uint16_t>(sample), 2);
         put(static_cast<std::uint16_t>(sample), 2);
     }
@@ -294,15 +298,27 @@ std::size_t onset(const std::vector<double>& levels) {
     return std::find_if(levels.begin(), levels.end(), [](double level) { return level > kHeard; }) - levels.begin();
 }
 
-// The server is killed while the long introductory sound plays and started
-// again a few seconds later.  The sound must come back on its own, from where it
+// The server is killed while a long sound plays and started again a few
+// seconds later.  The sound must come back on its own, from where it
 // was cut off; a short sound that had been heard to its end meanwhile must
 // not bring its output back to the server.
 TEST(SoundOutput, AfterTheServerRestartsTheSoundGoesOnFromWhereItWasCutOff) {
     if (!server_answers()) GTEST_SKIP() << "no sound server answers";
     if (qEnvironmentVariableIsEmpty("NULL_SINK_CONTROL") || qEnvironmentVariableIsEmpty("NULL_SINK_RECORDING_SERVER"))
         GTEST_SKIP() << "the server cannot be restarted here";
-    const MediaBytes item = media_item(MediaRole::intro_sound);
+    // A tone whose level changes every 200 ms in a sequence that never
+    // repeats, so that any stretch of it says where in the sound it lies;
+    // steps of four envelope windows keep a recording whose windows fall
+    // between the steps close to the sound's own envelope.
+    // The introductory sound's background repeats every two seconds, which
+    // is also how far ahead of the sink the output writes.
+    std::uint32_t random = 1;
+    std::vector<double> levels;
+    for (int i = 0; i < 5 * 12; ++i) {
+        random = random * 1664525u + 1013904223u;
+        levels.push_back(2000 + (random >> 8) % 10000);
+    }
+    const std::vector<std::uint8_t> item = tone_wave(12000, kFrameRate, [&](int window) { return levels[window / 4]; });
     const std::optional<WaveSound> sound = read_wave(item);
     ASSERT_TRUE(sound.has_value());
     const std::vector<double> expected = envelope(sound->frames.data(), sound->frames.size());
@@ -330,8 +346,7 @@ TEST(SoundOutput, AfterTheServerRestartsTheSoundGoesOnFromWhereItWasCutOff) {
     ASSERT_LT(first_onset, heard_before.size()) << "the sound was not heard before the restart";
     // From play() until the recording carries the sound: the connection,
     // the server's start threshold and the recorder's own lag behind the sink.
-    const qint64 first_heard =
-        recorded_until - played_at - qint64(onset(expected) + heard_before.size() - first_onset) * 50;
+    const qint64 first_heard = recorded_until - played_at - qint64(heard_before.size() - first_onset) * 50;
     EXPECT_EQ(our_clients(), 2) << "the client list does not show both outputs";
 
     // The server comes back closed to players until the recorder has its
@@ -361,31 +376,34 @@ TEST(SoundOutput, AfterTheServerRestartsTheSoundGoesOnFromWhereItWasCutOff) {
     const std::vector<double> heard_after = envelope(after.record_sound(static_cast<int>(down + 2500)));
     const std::size_t second_onset = onset(heard_after);
 
-    // What had been heard when the server went: the recording ran on from
-    // the sound's onset without a break, and the kill followed at once; the
-    // sink had played up to the recorder's lag further.  What is heard
-    // afterwards must be the sound from that point, looked for anywhere the
-    // sound could have got to by now.
-    // The item itself may begin quietly; its first loud window is where
-    // the recording's lies.
-    const qint64 cut_at = qint64(onset(expected) + heard_before.size() - first_onset) * 50;
-    const qint64 cut_by = cut_at + (killed_at - recorded_until) + first_heard;
+    // What had been heard when the server went: the recording's last
+    // stretch ends there, the kill followed at once, and the sink had
+    // played up to the recorder's lag further.  What is heard afterwards
+    // must be the sound from that point.  Both places are found the same
+    // way, by matching a stretch against the whole sound.
     constexpr std::size_t kStretch = 30;  // 1.5 s
-    ASSERT_GE(heard_after.size(), second_onset + 2 + kStretch) << "too little was heard after the restart";
-    const double* stretch = heard_after.data() + second_onset + 2;
-    const std::size_t reach =
-        std::min(expected.size(), static_cast<std::size_t>((cut_by + clock.elapsed() - killed_at) / 50));
-    double best = -1;
-    std::size_t best_at = 0;
-    for (std::size_t at = 0; at + kStretch <= reach; ++at) {
-        const double r = correlation(expected.data() + at, stretch, kStretch);
-        if (r > best) best = r, best_at = at;
-    }
-    const qint64 resumed_at = (qint64(best_at) - 2) * 50;
-    std::printf("cut off %lld to %lld ms into the sound; went on at %lld ms (correlation %.3f)\n",
-                static_cast<long long>(cut_at), static_cast<long long>(cut_by), static_cast<long long>(resumed_at),
-                best);
-    EXPECT_GT(best, 0.8) << "what came back does not sound like the item";
+    constexpr std::size_t kSettle = 2;    // windows after the onset, past one only partly heard
+    const auto place = [&expected](const double* stretch) {
+        double best = -1;
+        std::size_t best_at = 0;
+        for (std::size_t at = 0; at + kStretch <= expected.size(); ++at) {
+            const double r = correlation(expected.data() + at, stretch, kStretch);
+            if (r > best) best = r, best_at = at;
+        }
+        return std::pair{static_cast<qint64>(best_at) * 50, best};
+    };
+    ASSERT_GE(heard_before.size(), first_onset + kStretch) << "too little was heard before the restart";
+    ASSERT_GE(heard_after.size(), second_onset + kSettle + kStretch) << "too little was heard after the restart";
+    const auto [last_at, last_fit] = place(heard_before.data() + heard_before.size() - kStretch);
+    const auto [first_at, best] = place(heard_after.data() + second_onset + kSettle);
+    const qint64 cut_at = last_at + qint64{kStretch} * 50;
+    const qint64 cut_by = cut_at + (killed_at - recorded_until) + first_heard;
+    const qint64 resumed_at = first_at - qint64{kSettle} * 50;
+    std::printf("cut off %lld to %lld ms into the sound (correlation %.3f); went on at %lld ms (correlation %.3f)\n",
+                static_cast<long long>(cut_at), static_cast<long long>(cut_by), last_fit,
+                static_cast<long long>(resumed_at), best);
+    EXPECT_GT(last_fit, 0.8) << "what was heard first does not sound like the sound";
+    EXPECT_GT(best, 0.8) << "what came back does not sound like the sound";
     // The place is known to the envelope's window and the interval at which
     // the output notes what has been heard, a few of each either way.
     constexpr qint64 kPlaceKnownTo = 300;

@@ -553,43 +553,38 @@ TEST_F(ProgramTest, SoundComesBackAfterTheSoundServerRestartsFromWhereItWasCutOf
                 static_cast<long long>(down.count()), static_cast<long long>(first_connect.count()),
                 static_cast<long long>(back_after.count()), static_cast<long long>(due.count()));
     ASSERT_TRUE(back) << "the sound did not come back within " << due.count() << " ms of the kill";
-    std::this_thread::sleep_for(milliseconds(2500));
+    std::this_thread::sleep_for(milliseconds(4000));
     const std::vector<double> heard_after = envelope(after.finish());
 
-    // What had been heard when the server went: the recording's last
-    // stretch ends there, the kill followed at once, and the sink had
-    // played up to the recorder's lag further.  A stretch after the sound's
-    // return must lie there in the item.  Both places are found the same
-    // way, by matching a stretch against the item anywhere the sound could
-    // have reached by now, so that they compare like for like.
-    constexpr std::ptrdiff_t kStretch = 150;
+    // What had been heard when the server went: the recording ran on from
+    // the sound's onset without a break, the kill followed at once, and the
+    // sink had played up to the recorder's lag further.  A stretch after the
+    // sound's return must sound like the item about there.  Matched against
+    // this item, whose music repeats every two seconds, a stretch of the
+    // sink's recording is placed only to within about a third of a second,
+    // so the place is checked to within a second either way and looked for
+    // within half a second more, short of the next repetition; the item's
+    // first seconds, where a restart would begin, are unlike any of it.  The
+    // in-process test checks the place to the window with a sound whose
+    // every stretch is unique.
+    const std::ptrdiff_t cut_by =
+        cut_at + std::chrono::duration_cast<milliseconds>(killed_at - recorded_until).count() / 10 +
+        first_heard.count() / 10;
+    constexpr std::ptrdiff_t kStretch = 300;
     constexpr std::ptrdiff_t kSettle = 5;  // blocks after the onset, past a block only partly heard
+    constexpr std::ptrdiff_t kPlaceKnownTo = 100;
+    constexpr std::ptrdiff_t kLookedFor = 150;
     const std::ptrdiff_t second_onset = static_cast<std::ptrdiff_t>(quiet_lead(heard_after));
     ASSERT_GE(std::ssize(heard_after), second_onset + kSettle + kStretch) << "too little was heard after the return";
-    const std::ptrdiff_t reach = std::min(std::ssize(item), cut_at + since(killed_at).count() / 10 + kStretch);
-    const std::span<const double> where(std::span<const double>(item).first(reach));
-    // The item's music repeats, so the last stretch is looked for only near
-    // where the onset puts it.
-    constexpr std::ptrdiff_t kNear = 50;
-    const std::ptrdiff_t near_from = std::max<std::ptrdiff_t>(0, cut_at - kStretch - kNear);
-    EnvelopeMatch last = best_match(
-        std::span<const double>(item).subspan(near_from, std::min(reach, cut_at + kNear) - near_from),
-        std::span(heard_before).last(kStretch));
-    last.offset += near_from;
-    const EnvelopeMatch match = best_match(where, std::span(heard_after).subspan(second_onset + kSettle, kStretch));
-    const std::ptrdiff_t cut = last.offset + kStretch;
-    const std::ptrdiff_t cut_by = cut + std::chrono::duration_cast<milliseconds>(killed_at - recorded_until).count() / 10 +
-                                  first_heard.count() / 10;
-    const std::ptrdiff_t resumed_at = match.offset - kSettle;
-    std::printf("cut off %td ms into the sound by its onset, %td to %td ms by a match (correlation %.3f); went on "
-                "at %td ms (correlation %.3f)\n",
-                cut_at * 10, cut * 10, cut_by * 10, last.correlation, resumed_at * 10, match.correlation);
-    EXPECT_GT(last.correlation, 0.8) << "what was heard first does not sound like the item";
-    EXPECT_GT(match.correlation, 0.8) << "what came back does not sound like the item";
-    // The place is known to a few envelope blocks and a few of the
-    // intervals at which the program notes what has been heard.
-    constexpr std::ptrdiff_t kPlaceKnownTo = 30;
-    EXPECT_GE(resumed_at, cut - kPlaceKnownTo) << "part of the sound was heard twice";
+    const std::ptrdiff_t from = std::clamp<std::ptrdiff_t>(cut_at - kLookedFor, 0, std::ssize(item));
+    const std::ptrdiff_t to = std::clamp<std::ptrdiff_t>(cut_by + kLookedFor + kStretch, from, std::ssize(item));
+    EnvelopeMatch match = best_match(std::span<const double>(item).subspan(from, to - from),
+                                     std::span(heard_after).subspan(second_onset + kSettle, kStretch));
+    const std::ptrdiff_t resumed_at = from + match.offset - kSettle;
+    std::printf("cut off %td to %td ms into the sound; went on at %td ms (correlation %.3f)\n", cut_at * 10,
+                cut_by * 10, resumed_at * 10, match.correlation);
+    EXPECT_GT(match.correlation, 0.8) << "what came back does not sound like the item where it was cut off";
+    EXPECT_GE(resumed_at, cut_at - kPlaceKnownTo) << "the sound went back";
     EXPECT_LE(resumed_at, cut_by + kPlaceKnownTo) << "the sound did not go on where it was cut off";
 
     std::optional<int> status;
