@@ -69,6 +69,9 @@ double correlation(const double* a, const double* b, std::size_t n) {
     return aa > 0 && bb > 0 ? ab / std::sqrt(aa * bb) : 0;
 }
 
+// A level well below the tone's and the sound's, well above a silent sink's.
+constexpr double kHeard = 300;
+
 double loudest(const std::vector<double>& levels) {
     return levels.empty() ? 0 : *std::max_element(levels.begin(), levels.end());
 }
@@ -114,6 +117,27 @@ public:
             sound += parec_.readAllStandardOutput();
         }
         return sound;
+    }
+
+    // Milliseconds until the recording carries sound, or -1 if it did not
+    // within `patience`, a guard against waiting for ever and no measure
+    // of speed.
+    qint64 until_heard(int patience) {
+        QElapsedTimer waited;
+        waited.start();
+        QByteArray recorded;
+        const qsizetype window_bytes = qsizetype{kWindowFrames} * kBytesPerFrame;
+        for (qsizetype checked = 0; waited.elapsed() < patience;) {
+            QTest::qWait(20);
+            recorded += parec_.readAllStandardOutput();
+            const qsizetype whole = recorded.size() - recorded.size() % window_bytes;
+            if (whole > checked &&
+                loudest(envelope(reinterpret_cast<const std::uint8_t*>(recorded.constData()) + checked,
+                                 static_cast<std::size_t>(whole - checked))) > kHeard)
+                return waited.elapsed();
+            checked = whole;
+        }
+        return -1;
     }
 
     ~SinkRecorder() {
@@ -166,9 +190,6 @@ std::vector<std::uint8_t> tone_wave(int milliseconds, std::uint32_t rate = kFram
     return wave;
 }
 
-// A level well below the tone's and the sound's, well above a silent sink's.
-constexpr double kHeard = 300;
-
 TEST(SoundOutput, IntroductorySoundReachesTheSinkWhilePlayHasLongReturned) {
     if (!server_answers()) GTEST_SKIP() << "no sound server answers";
     SinkRecorder recorder;
@@ -204,9 +225,11 @@ TEST(SoundOutput, IntroductorySoundReachesTheSinkWhilePlayHasLongReturned) {
     const std::vector<double> last_second(heard.end() - 20, heard.end());
     EXPECT_GT(loudest(last_second), kHeard);
 
-    // Destroying the output silences the sink at once, not after its buffer has run out.
+    // Destroying the output silences the sink at once, not after the two
+    // seconds its buffer holds: once the recorder has caught up, by as long
+    // as the sound took to show in the recording, the sink is silent.
     output.reset();
-    recorder.record(200);
+    recorder.record(static_cast<int>(best_delay + 1) * 50);
     EXPECT_LT(loudest(envelope(recorder.record(500))), kHeard);
 }
 
@@ -218,6 +241,10 @@ TEST(SoundOutput, PlaysOnceOrRepeatsAndANewSoundReplacesTheOld) {
     SoundOutput output;
 
     ASSERT_TRUE(output.play(tone, true));
+    // From play() to the recording: the connection, the server's start
+    // threshold and the recorder's lag, which a later play() waits less.
+    const qint64 lag = recorder.until_heard(10000);
+    ASSERT_GE(lag, 0) << "the tone was not heard";
     recorder.record(1500);
     EXPECT_GT(loudest(envelope(recorder.record(500))), kHeard) << "a repeated sound fell silent";
 
@@ -225,7 +252,7 @@ TEST(SoundOutput, PlaysOnceOrRepeatsAndANewSoundReplacesTheOld) {
     ASSERT_TRUE(output.play(media_item(MediaRole::intro_sound), false));
     recorder.record(500);
     ASSERT_TRUE(output.play(tone, false));
-    const std::vector<double> start = envelope(recorder.record(300));
+    const std::vector<double> start = envelope(recorder.record(static_cast<int>(300 + lag)));
     recorder.record(1000);
     EXPECT_GT(loudest(start), kHeard);
     EXPECT_LT(loudest(envelope(recorder.record(500))), kHeard) << "sound after a single play, or the old one";
@@ -243,11 +270,11 @@ TEST(SoundOutput, PlayingTheSoundThroughTheRunTimeLeavesRepeatOffUnlessAsked) {
     for (const Case& c : {Case{std::nullopt, false}, Case{false, false}, Case{true, true}}) {
         QtRuntime runtime;
         ASSERT_TRUE(runtime.play_sound(tone, c.repeat));
-        const std::vector<double> start = envelope(recorder.record(300));
+        const char* asked = !c.repeat ? "left out" : *c.repeat ? "true" : "false";
+        ASSERT_GE(recorder.until_heard(10000), 0) << "repeat " << asked << ": the tone was not heard";
+        // Four times the tone's length after it was first heard.
         recorder.record(1200);
         const std::vector<double> later = envelope(recorder.record(500));
-        const char* asked = !c.repeat ? "left out" : *c.repeat ? "true" : "false";
-        EXPECT_GT(loudest(start), kHeard) << "repeat " << asked << ": the tone was not heard";
         EXPECT_EQ(loudest(later) > kHeard, c.heard_later) << "repeat " << asked;
     }
 }
