@@ -404,18 +404,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const std::vector<double> reference = sound_heard_from_silence();
+    const Clock::time_point asked = Clock::now();
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
+    // The recorder's samples trail the sink by no more than it took to
+    // deliver its first ones.
+    const long long recorder_lag = std::chrono::duration_cast<milliseconds>(began - asked).count();
     ASSERT_NO_FATAL_FAILURE(open_and_close_both(2));
     std::this_thread::sleep_until(began + milliseconds(6000));
-    const std::vector<double> heard = envelope(recording.finish());
-    // The sink only runs while something plays into it, so a pause of the
-    // sound would show as a recording shorter than the time it took.
     const auto recorded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
-    EXPECT_GE(static_cast<long long>(heard.size()) * 10, recorded_for - 500)
+    const std::vector<double> heard = envelope(recording.finish());
+    // A pause of the sound would show as a recording shorter than the time it took.
+    EXPECT_GE(static_cast<long long>(heard.size()) * 10, recorded_for - recorder_lag)
         << "the sound paused: " << heard.size() * 10 << " ms heard in " << recorded_for << " ms";
-    std::printf("heard %zu ms of sound in %lld ms\n", heard.size() * 10, static_cast<long long>(recorded_for));
+    std::printf("heard %zu ms of sound in %lld ms; the recorder took %lld ms to start\n", heard.size() * 10,
+                static_cast<long long>(recorded_for), recorder_lag);
 
     // Each stretch of the recording must sound like the item where the first
     // one does plus its own distance from it: a restart would jump back.  The
@@ -668,18 +672,22 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
         loops.push_back(std::make_unique<Process>(
             std::vector<std::string>{"taskset", "-c", cpu, "sh", "-c", "while :; do :; done"}));
     ASSERT_NO_FATAL_FAILURE(launch({"taskset", "-c", cpu, program_path()}, {}, milliseconds(20000)));
+    const Clock::time_point asked = Clock::now();
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
+    const long long recorder_lag = std::chrono::duration_cast<milliseconds>(began - asked).count();
     ASSERT_NO_FATAL_FAILURE(open_and_close_both(4));
     std::this_thread::sleep_for(milliseconds(1000));
     const auto loaded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
     loops.clear();
     const std::vector<double> heard = envelope(recording.finish());
     // The recording began before the openings and ended after the loops
-    // were stopped, so it covers all the time the core was loaded; a
-    // shorter one would leave part of that time unchecked.
-    ASSERT_GE(static_cast<long long>(heard.size()) * 10, loaded_for)
+    // were stopped, so it covers all the time the core was loaded but what
+    // the recorder still held, which trails the sink by no more than it took
+    // to deliver its first samples; a shorter one would leave part of that
+    // time unchecked.
+    ASSERT_GE(static_cast<long long>(heard.size()) * 10, loaded_for - recorder_lag)
         << "too little was recorded: " << heard.size() * 10 << " ms for " << loaded_for << " ms of openings";
     // The item is loud everywhere but in its first and last tenth of a
     // second, and an underrun of the server's buffer is digital silence.
@@ -689,9 +697,10 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
         std::printf("silent gap of %zu ms at %zu ms of the recording\n", gap.length * 10, gap.at * 10);
         longest = std::max(longest, gap.length);
     }
-    std::printf("%d busy loops on cpu %s, %lld ms of openings, %zu ms recorded: %zu gaps, the longest %zu ms\n",
-                kBusyLoops, cpu.c_str(), static_cast<long long>(loaded_for), heard.size() * 10, gaps.size(),
-                longest * 10);
+    std::printf("%d busy loops on cpu %s, %lld ms of openings, %zu ms recorded, the recorder started in %lld ms: "
+                "%zu gaps, the longest %zu ms\n",
+                kBusyLoops, cpu.c_str(), static_cast<long long>(loaded_for), heard.size() * 10, recorder_lag,
+                gaps.size(), longest * 10);
     EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent gaps, the longest " << longest * 10 << " ms";
 }
 
