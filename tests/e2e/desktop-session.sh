@@ -9,6 +9,13 @@
 # WM is the window manager's command line (openbox when not given), or
 # "none" for a desktop without one.
 #
+# The sound server alone can be killed (SIGKILL, as a crash would) and
+# started again; started --closed, it answers only recorders, on
+# $VIEWER_RECORDING_SERVER, until open-sound lets players in on PULSE_SERVER.
+#   desktop-session.sh kill-sound STATE_DIR
+#   desktop-session.sh start-sound STATE_DIR [--closed]
+#   desktop-session.sh open-sound STATE_DIR
+#
 # Every process runs in its own session with its output in STATE_DIR, so the
 # caller (ctest) is not left waiting on pipes they hold open.
 set -eu
@@ -57,11 +64,44 @@ wait_for() {
     done
 }
 
+kill_sound() {
+    local pid
+    [ -f "$state/pulseaudio.pid" ] || return 0
+    pid=$(cat "$state/pulseaudio.pid")
+    rm -f "$state/pulseaudio.pid"
+    kill -9 "$pid" 2>/dev/null || true
+    for _ in $(seq 50); do
+        alive "$pid" || break
+        sleep 0.1
+    done
+}
+
+open_sound() {
+    PULSE_SERVER="unix:$state/record.sock" pactl load-module module-native-protocol-unix \
+        "socket=$state/pulse.sock" auth-anonymous=1 >/dev/null
+}
+
+start_sound() {
+    kill_sound
+    HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config" \
+        setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
+        --use-pid-file=false --disable-shm=true \
+        -L "module-native-protocol-unix socket=$state/record.sock auth-anonymous=1" \
+        -L "module-null-sink sink_name=viewer_sink" \
+        -L "module-always-sink" \
+        </dev/null >>"$state/pulseaudio.log" 2>&1 &
+    echo $! >"$state/pulseaudio.pid"
+    local recording="unix:$state/record.sock"
+    wait_for "pulseaudio" env PULSE_SERVER="$recording" pactl info
+    PULSE_SERVER="$recording" pactl set-default-sink viewer_sink
+    [ "${1:-}" = --closed ] || open_sound
+}
+
 start_all() {
     stop_all
     mkdir -p "$state/home" "$state/runtime" "$state/config"
     chmod 700 "$state/runtime"
-    rm -f "$state/display" "$state/pulse.sock"
+    rm -f "$state/display" "$state/pulse.sock" "$state/record.sock"
 
     # -displayfd makes the server pick a free display and write its number
     # once it accepts connections.
@@ -87,21 +127,14 @@ start_all() {
         fi
     fi
 
-    HOME="$state/home" XDG_RUNTIME_DIR="$state/runtime" XDG_CONFIG_HOME="$state/config" \
-        setsid pulseaudio -n --daemonize=no --exit-idle-time=-1 --system=false \
-        --use-pid-file=false --disable-shm=true \
-        -L "module-native-protocol-unix socket=$state/pulse.sock auth-anonymous=1" \
-        -L "module-null-sink sink_name=viewer_sink" \
-        -L "module-always-sink" \
-        </dev/null >"$state/pulseaudio.log" 2>&1 &
-    echo $! >"$state/pulseaudio.pid"
-    local pulse="unix:$state/pulse.sock"
-    wait_for "pulseaudio" env PULSE_SERVER="$pulse" pactl info
-    PULSE_SERVER="$pulse" pactl set-default-sink viewer_sink
+    start_sound
 
     cat >"$state/session.env" <<ENV
 export DISPLAY=$display
-export PULSE_SERVER=$pulse
+export PULSE_SERVER=unix:$state/pulse.sock
+export VIEWER_RECORDING_SERVER=unix:$state/record.sock
+export VIEWER_DESKTOP_SESSION="$(realpath "$0")"
+export VIEWER_DESKTOP_STATE="$(realpath "$state")"
 export XDG_RUNTIME_DIR=$state/runtime
 export QT_QPA_PLATFORM=xcb
 unset WAYLAND_DISPLAY
@@ -111,5 +144,8 @@ ENV
 case $action in
     start) start_all || { stop_all; exit 1; } ;;
     stop) stop_all ;;
-    *) echo "usage: desktop-session.sh start|stop STATE_DIR" >&2; exit 2 ;;
+    kill-sound) kill_sound ;;
+    start-sound) start_sound "${3:-}" ;;
+    open-sound) open_sound ;;
+    *) echo "usage: desktop-session.sh start|stop|kill-sound|start-sound|open-sound STATE_DIR" >&2; exit 2 ;;
 esac

@@ -386,8 +386,10 @@ std::string recording_command(const std::string& path) {
 
 }  // namespace
 
-SinkRecording::SinkRecording()
-    : path_(temporary_file("e2e-sink")), recorder_({"sh", "-c", recording_command(path_)}) {}
+SinkRecording::SinkRecording(const std::string& server)
+    : path_(temporary_file("e2e-sink")),
+      recorder_({"sh", "-c", recording_command(path_)},
+                server.empty() ? std::vector<std::string>{} : std::vector<std::string>{"PULSE_SERVER=" + server}) {}
 
 SinkRecording::~SinkRecording() {
     std::remove(path_.c_str());

@@ -156,7 +156,8 @@ private:
 // sink, as 16-bit stereo at 11025 samples a second.
 class SinkRecording {
 public:
-    SinkRecording();
+    // `server`, when given, is reached in place of PULSE_SERVER.
+    explicit SinkRecording(const std::string& server = {});
     ~SinkRecording();
     SinkRecording(const SinkRecording&) = delete;
     SinkRecording& operator=(const SinkRecording&) = delete;

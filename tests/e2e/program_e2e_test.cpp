@@ -409,18 +409,22 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const std::vector<double> reference = sound_heard_from_silence();
+    const Clock::time_point asked = Clock::now();
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
+    // The recorder's samples trail the sink by no more than it took to
+    // deliver its first ones.
+    const long long recorder_lag = std::chrono::duration_cast<milliseconds>(began - asked).count();
     ASSERT_NO_FATAL_FAILURE(open_and_close_both(2));
     std::this_thread::sleep_until(began + milliseconds(6000));
-    const std::vector<double> heard = envelope(recording.finish());
-    // The sink only runs while something plays into it, so a pause of the
-    // sound would show as a recording shorter than the time it took.
     const auto recorded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
-    EXPECT_GE(static_cast<long long>(heard.size()) * 10, recorded_for - 500)
+    const std::vector<double> heard = envelope(recording.finish());
+    // A pause of the sound would show as a recording shorter than the time it took.
+    EXPECT_GE(static_cast<long long>(heard.size()) * 10, recorded_for - recorder_lag)
         << "the sound paused: " << heard.size() * 10 << " ms heard in " << recorded_for << " ms";
-    std::printf("heard %zu ms of sound in %lld ms\n", heard.size() * 10, static_cast<long long>(recorded_for));
+    std::printf("heard %zu ms of sound in %lld ms; the recorder took %lld ms to start\n", heard.size() * 10,
+                static_cast<long long>(recorded_for), recorder_lag);
 
     // Each stretch of the recording must sound like the item where the first
     // one does plus its own distance from it: a restart would jump back.  The
@@ -461,6 +465,141 @@ TEST_F(ProgramTest, OpeningAndClosingTheWindowsNeverRestartsTheSound) {
         EXPECT_NEAR(static_cast<double>(start_of_sound), static_cast<double>(*first), 5.0)
             << "the sound jumped at " << at * 10 << " ms of the recording";
     }
+}
+
+// The desktop's own sound server, killed and started again by the test.
+// Whatever happens in the test, the server is left running and open.
+class DesktopSoundServer {
+public:
+    ~DesktopSoundServer() {
+        if (!open_) control({"start-sound"});
+    }
+
+    static bool can_restart() {
+        return std::getenv("VIEWER_DESKTOP_SESSION") != nullptr && std::getenv("VIEWER_DESKTOP_STATE") != nullptr &&
+               std::getenv("VIEWER_RECORDING_SERVER") != nullptr;
+    }
+    // The server's socket for recorders, which answers while players are kept out.
+    static std::string recording_address() { return std::getenv("VIEWER_RECORDING_SERVER"); }
+
+    bool kill() {
+        open_ = false;
+        return control({"kill-sound"});
+    }
+    bool start_closed() { return control({"start-sound", "--closed"}); }
+    bool open() { return open_ = control({"open-sound"}); }
+
+private:
+    static bool control(std::vector<std::string> action) {
+        std::vector<std::string> argv{std::getenv("VIEWER_DESKTOP_SESSION"), action.front(),
+                                      std::getenv("VIEWER_DESKTOP_STATE")};
+        argv.insert(argv.end(), action.begin() + 1, action.end());
+        return run_command(argv).exit_status == 0;
+    }
+
+    bool open_ = true;
+};
+
+milliseconds since(Clock::time_point from) {
+    return std::chrono::duration_cast<milliseconds>(Clock::now() - from);
+}
+
+// The blocks of an envelope before the first loud one.
+std::size_t quiet_lead(const std::vector<double>& heard) {
+    return std::find_if(heard.begin(), heard.end(), [](double level) { return level >= 20.0; }) - heard.begin();
+}
+
+// The desktop's sound server is killed while the start window plays the
+// introductory sound, and started again.  The sound must come back by
+// itself, from about where it was cut off rather than from its beginning,
+// and the program goes on and ends as ever, saying nothing.
+TEST_F(ProgramTest, SoundComesBackAfterTheSoundServerRestartsFromWhereItWasCutOff) {
+    if (!DesktopSoundServer::can_restart()) GTEST_SKIP() << "the desktop's sound server cannot be restarted here";
+    const std::vector<double> item = envelope(wave_samples(media_item(MediaRole::intro_sound)));
+    DesktopSoundServer server;
+    auto before = std::make_unique<SinkRecording>();
+    ASSERT_TRUE(before->wait_until_recording(patience(milliseconds(5000))));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // From the program's start until its sound reaches the server, and
+    // until the recording carries it: the program's start-up, the
+    // connection, and the recorder's lag behind the sink.
+    ASSERT_TRUE(poll_until([] { return sink_has_player(); }, patience(milliseconds(5000))))
+        << "the sound never reached the server";
+    const milliseconds first_connect = since(program_->started());
+    std::this_thread::sleep_for(milliseconds(2000));
+    const Clock::time_point recorded_until = Clock::now();
+    ASSERT_TRUE(server.kill());
+    const Clock::time_point killed_at = Clock::now();
+    const std::vector<double> heard_before = envelope(before->finish());
+    before.reset();
+    const std::size_t first_onset = quiet_lead(heard_before);
+    ASSERT_LT(first_onset + 50, heard_before.size()) << "the sound was not heard before the server went";
+    // The item itself may begin quietly; its first loud block is where the
+    // recording's lies.
+    const std::ptrdiff_t cut_at = static_cast<std::ptrdiff_t>(quiet_lead(item)) + std::ssize(heard_before) -
+                                  static_cast<std::ptrdiff_t>(first_onset);
+    const milliseconds first_heard =
+        std::chrono::duration_cast<milliseconds>(recorded_until - program_->started()) - milliseconds(cut_at * 10);
+
+    // Players are kept out until the recorder has its first samples, so
+    // that the recording holds the sound's return.
+    ASSERT_TRUE(server.start_closed());
+    SinkRecording after(DesktopSoundServer::recording_address());
+    ASSERT_TRUE(after.wait_until_recording(patience(milliseconds(5000))));
+    ASSERT_FALSE(sink_has_player());
+    ASSERT_TRUE(server.open());
+    const milliseconds down = since(killed_at);
+
+    // Retry pauses that double from a quarter of a second put the first
+    // attempt after the server opened at most twice the time it was down
+    // after the kill, plus the first pause; connecting then takes about
+    // as long as it did at the start.
+    const milliseconds due = 2 * down + milliseconds(250) + 2 * first_connect;
+    const bool back = poll_until([] { return sink_has_player(); }, due - since(killed_at));
+    const milliseconds back_after = since(killed_at);
+    std::printf("server down %lld ms; the sound first reached it %lld ms after the start and was back %lld ms "
+                "after the kill (at most %lld)\n",
+                static_cast<long long>(down.count()), static_cast<long long>(first_connect.count()),
+                static_cast<long long>(back_after.count()), static_cast<long long>(due.count()));
+    ASSERT_TRUE(back) << "the sound did not come back within " << due.count() << " ms of the kill";
+    std::this_thread::sleep_for(milliseconds(4000));
+    const std::vector<double> heard_after = envelope(after.finish());
+
+    // What had been heard when the server went: the recording ran on from
+    // the sound's onset without a break, the kill followed at once, and the
+    // sink had played up to the recorder's lag further.  A stretch after the
+    // sound's return must sound like the item about there.  Matched against
+    // this item, whose music repeats every two seconds, a stretch of the
+    // sink's recording is placed only to within about a third of a second,
+    // so the place is checked to within a second either way and looked for
+    // within half a second more, short of the next repetition; the item's
+    // first seconds, where a restart would begin, are unlike any of it.  The
+    // in-process test checks the place to the window with a sound whose
+    // every stretch is unique.
+    const std::ptrdiff_t cut_by =
+        cut_at + std::chrono::duration_cast<milliseconds>(killed_at - recorded_until).count() / 10 +
+        first_heard.count() / 10;
+    constexpr std::ptrdiff_t kStretch = 300;
+    constexpr std::ptrdiff_t kSettle = 5;  // blocks after the onset, past a block only partly heard
+    constexpr std::ptrdiff_t kPlaceKnownTo = 100;
+    constexpr std::ptrdiff_t kLookedFor = 150;
+    const std::ptrdiff_t second_onset = static_cast<std::ptrdiff_t>(quiet_lead(heard_after));
+    ASSERT_GE(std::ssize(heard_after), second_onset + kSettle + kStretch) << "too little was heard after the return";
+    const std::ptrdiff_t from = std::clamp<std::ptrdiff_t>(cut_at - kLookedFor, 0, std::ssize(item));
+    const std::ptrdiff_t to = std::clamp<std::ptrdiff_t>(cut_by + kLookedFor + kStretch, from, std::ssize(item));
+    EnvelopeMatch match = best_match(std::span<const double>(item).subspan(from, to - from),
+                                     std::span(heard_after).subspan(second_onset + kSettle, kStretch));
+    const std::ptrdiff_t resumed_at = from + match.offset - kSettle;
+    std::printf("cut off %td to %td ms into the sound; went on at %td ms (correlation %.3f)\n", cut_at * 10,
+                cut_by * 10, resumed_at * 10, match.correlation);
+    EXPECT_GT(match.correlation, 0.8) << "what came back does not sound like the item where it was cut off";
+    EXPECT_GE(resumed_at, cut_at - kPlaceKnownTo) << "the sound went back";
+    EXPECT_LE(resumed_at, cut_by + kPlaceKnownTo) << "the sound did not go on where it was cut off";
+
+    std::optional<int> status;
+    close_start_and_wait(status);
+    EXPECT_TRUE(exited_with(status, 0)) << "the program did not end with status 0";
+    EXPECT_EQ(program_->output(), "") << "the program wrote on stdout or stderr";
 }
 
 // Whatever the sound server does, the program shows its window at once,
@@ -538,15 +677,23 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
         loops.push_back(std::make_unique<Process>(
             std::vector<std::string>{"taskset", "-c", cpu, "sh", "-c", "while :; do :; done"}));
     ASSERT_NO_FATAL_FAILURE(launch({"taskset", "-c", cpu, program_path()}, {}, milliseconds(20000)));
+    const Clock::time_point asked = Clock::now();
     SinkRecording recording;
     ASSERT_TRUE(recording.wait_until_recording(patience(milliseconds(5000))));
     const Clock::time_point began = Clock::now();
+    const long long recorder_lag = std::chrono::duration_cast<milliseconds>(began - asked).count();
     ASSERT_NO_FATAL_FAILURE(open_and_close_both(4));
     std::this_thread::sleep_for(milliseconds(1000));
     const auto loaded_for = std::chrono::duration_cast<milliseconds>(Clock::now() - began).count();
     loops.clear();
     const std::vector<double> heard = envelope(recording.finish());
-    ASSERT_GT(heard.size() * 10, 2000u) << "too little was recorded";
+    // The recording began before the openings and ended after the loops
+    // were stopped, so it covers all the time the core was loaded but what
+    // the recorder still held, which trails the sink by no more than it took
+    // to deliver its first samples; a shorter one would leave part of that
+    // time unchecked.
+    ASSERT_GE(static_cast<long long>(heard.size()) * 10, loaded_for - recorder_lag)
+        << "too little was recorded: " << heard.size() * 10 << " ms for " << loaded_for << " ms of openings";
     // The item is loud everywhere but in its first and last tenth of a
     // second, and an underrun of the server's buffer is digital silence.
     const std::vector<Gap> gaps = silent_gaps(heard, 20.0, 3);
@@ -555,9 +702,10 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
         std::printf("silent gap of %zu ms at %zu ms of the recording\n", gap.length * 10, gap.at * 10);
         longest = std::max(longest, gap.length);
     }
-    std::printf("%d busy loops on cpu %s, %lld ms of openings, %zu ms recorded: %zu gaps, the longest %zu ms\n",
-                kBusyLoops, cpu.c_str(), static_cast<long long>(loaded_for), heard.size() * 10, gaps.size(),
-                longest * 10);
+    std::printf("%d busy loops on cpu %s, %lld ms of openings, %zu ms recorded, the recorder started in %lld ms: "
+                "%zu gaps, the longest %zu ms\n",
+                kBusyLoops, cpu.c_str(), static_cast<long long>(loaded_for), heard.size() * 10, recorder_lag,
+                gaps.size(), longest * 10);
     EXPECT_TRUE(gaps.empty()) << gaps.size() << " silent gaps, the longest " << longest * 10 << " ms";
 }
 
