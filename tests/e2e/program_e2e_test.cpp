@@ -571,7 +571,7 @@ TEST_F(ProgramTest, TwentyOpeningsOfEachWindowLeaveTheProgramRunningWithoutGrowt
             anonymous.push_back(proc_status_kb(program_->pid(), "RssAnon"));
             std::printf("  %2d: %ld / %ld\n", cycle + 1, proc_status_kb(program_->pid(), "VmRSS"), anonymous.back());
         }
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // Pages of the sound that plays on are mapped from the program file
         // and count in VmRSS; the anonymous memory is what a leak would grow.
         // The first openings fill the toolkit's caches, so growth is judged
@@ -687,14 +687,6 @@ TEST_F(ProgramTest, DestroyedStartWindowEndsTheProgram) {
 
 }  // namespace
 }  // namespace viewer::e2e
-
-// The driver is not what is under test, and the toolkit's threads may still be
-// ending as it exits, which now and then crashes the leak checker's
-// stop-the-world pass after every test has passed.  Leaks are checked in the
-// program it drives and in the in-process tests.
-extern "C" int __lsan_is_turned_off() {
-    return 1;
-}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
