@@ -342,7 +342,9 @@ TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const QImage start_shown = desktop_.grab(start_);
 
+    const Clock::time_point clicked = Clock::now();
     const std::optional<xcb_window_t> opened = open_with(opened_case.button);
+    const auto opening_took = std::chrono::duration_cast<milliseconds>(Clock::now() - clicked);
     ASSERT_TRUE(opened) << "the button opened no window";
     EXPECT_EQ(desktop_.title(*opened), opened_case.title);
 
@@ -366,6 +368,9 @@ TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
     desktop_.click(start_, kLessonButton.center());
     desktop_.click(start_, kAboutButton.center());
     desktop_.close(start_);
+    // A click that got through would show about as fast as the opening click
+    // did in this run, so the watch lasts several times that.
+    const milliseconds watch = std::max(patience(milliseconds(700)), 3 * opening_took);
     const std::vector<xcb_window_t> both{start_, *opened};
     const bool unchanged = !poll_until(
         [&] {
@@ -375,8 +380,10 @@ TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
             std::sort(expected.begin(), expected.end());
             return now != expected || !program_->running();
         },
-        patience(milliseconds(700)));
+        watch);
     EXPECT_TRUE(unchanged) << "clicking or closing the start window did something while the window was open";
+    std::printf("the opening click took %lld ms; watched the held start window for %lld ms\n",
+                static_cast<long long>(opening_took.count()), static_cast<long long>(watch.count()));
     ASSERT_TRUE(program_->running());
 
     ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
