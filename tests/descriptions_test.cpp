@@ -50,6 +50,29 @@ TEST(Gbk, InvalidBytesBecomeReplacementCharacters) {
     EXPECT_EQ(gbk_to_utf8("A\xB9"), "A\xEF\xBF\xBD");
     EXPECT_EQ(gbk_to_utf8("\xB9\xD8\xFF" "B"), "关\xEF\xBF\xBD" "B");
     EXPECT_EQ(gbk_to_utf8(""), "");
+    // A lead byte with the one trail GBK leaves out: only the lead is broken.
+    EXPECT_EQ(gbk_to_utf8("\x81\x7F"), "\xEF\xBF\xBD\x7F");
+}
+
+// Pairs from each region that GBK adds to GB2312: leads 0x81-0xA0 with any
+// trail, GB2312's own leads 0xAA-0xFE and the symbol leads 0xA8-0xA9 with
+// trails 0x40-0xA0.  A decoder that knew only GB2312 would break every one.
+struct GbkOnlyCase {
+    std::string_view stored;
+    const char* shown;
+};
+constexpr GbkOnlyCase kGbkOnly[] = {
+    {"\x81\x40", "丂"}, {"\x81\xFE", "侢"}, {"\x9D\x80", "潃"}, {"\xA0\xFE", "狛"},
+    {"\xAA\x40", "狜"}, {"\xAA\xA0", "獱"}, {"\xCF\x7E", "蟸"}, {"\xFE\x4F", "﨩"},
+    {"\xA8\x40", "ˊ"},  {"\xA8\x95", "〞"}, {"\xA9\x40", "〡"}, {"\xA9\x96", "〇"},
+};
+
+TEST(Gbk, PairsOutsideGb2312DecodeExactly) {
+    for (const GbkOnlyCase& pair : kGbkOnly) {
+        EXPECT_EQ(gbk_to_utf8(pair.stored), pair.shown) << pair.shown;
+        // Between ASCII bytes, so that a decoder that takes the pair apart shows.
+        EXPECT_EQ(gbk_to_utf8("a" + std::string(pair.stored) + "b"), "a" + std::string(pair.shown) + "b");
+    }
 }
 
 // The texts are stored as GBK and must decode to exactly these.

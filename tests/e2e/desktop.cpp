@@ -78,7 +78,7 @@ ReplyPtr<Reply> owned(Reply* reply) {
 }  // namespace
 
 milliseconds patience(milliseconds plain) {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return plain * 5;
 #else
     return plain;

@@ -347,7 +347,9 @@ TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
     ASSERT_NO_FATAL_FAILURE(launch());
     const QImage start_shown = desktop_.grab(start_);
 
+    const Clock::time_point clicked = Clock::now();
     const std::optional<xcb_window_t> opened = open_with(opened_case.button);
+    const auto opening_took = std::chrono::duration_cast<milliseconds>(Clock::now() - clicked);
     ASSERT_TRUE(opened) << "the button opened no window";
     EXPECT_EQ(desktop_.title(*opened), opened_case.title);
 
@@ -371,6 +373,9 @@ TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
     desktop_.click(start_, kLessonButton.center());
     desktop_.click(start_, kAboutButton.center());
     desktop_.close(start_);
+    // A click that got through would show about as fast as the opening click
+    // did in this run, so the watch lasts several times that.
+    const milliseconds watch = std::max(patience(milliseconds(700)), 3 * opening_took);
     const std::vector<xcb_window_t> both{start_, *opened};
     const bool unchanged = !poll_until(
         [&] {
@@ -380,8 +385,10 @@ TEST_P(OpeningTest, ShowsItsPictureAndHoldsTheStartWindowUntilClosed) {
             std::sort(expected.begin(), expected.end());
             return now != expected || !program_->running();
         },
-        patience(milliseconds(700)));
+        watch);
     EXPECT_TRUE(unchanged) << "clicking or closing the start window did something while the window was open";
+    std::printf("the opening click took %lld ms; watched the held start window for %lld ms\n",
+                static_cast<long long>(opening_took.count()), static_cast<long long>(watch.count()));
     ASSERT_TRUE(program_->running());
 
     ASSERT_NO_FATAL_FAILURE(close_and_wait(*opened));
@@ -724,7 +731,7 @@ TEST_F(ProgramTest, TwentyOpeningsOfEachWindowLeaveTheProgramRunningWithoutGrowt
             anonymous.push_back(proc_status_kb(program_->pid(), "RssAnon"));
             std::printf("  %2d: %ld / %ld\n", cycle + 1, proc_status_kb(program_->pid(), "VmRSS"), anonymous.back());
         }
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
         // Pages of the sound that plays on are mapped from the program file
         // and count in VmRSS; the anonymous memory is what a leak would grow.
         // The first openings fill the toolkit's caches, so growth is judged
@@ -907,14 +914,6 @@ TEST_F(ProgramTest, DestroyedStartWindowEndsTheProgram) {
 
 }  // namespace
 }  // namespace viewer::e2e
-
-// The driver is not what is under test, and the toolkit's threads may still be
-// ending as it exits, which now and then crashes the leak checker's
-// stop-the-world pass after every test has passed.  Leaks are checked in the
-// program it drives and in the in-process tests.
-extern "C" int __lsan_is_turned_off() {
-    return 1;
-}
 
 int main(int argc, char** argv) {
     testing::InitGoogleTest(&argc, argv);
