@@ -173,11 +173,10 @@ QImage start_picture_as_the_toolkit_made_it() {
 TEST(StartWindow, ShowsItsPictureExactlyAsBeforeWarmedOrNot) {
     const QImage expected = start_picture_as_the_toolkit_made_it();
     ASSERT_FALSE(expected.isNull());
-    const std::vector<PictureRequest> warmed = {
-        {media_item(MediaRole::start_screen_picture), expected.size(), false}};
+    const PictureToDecode listed[] = {{media_item(MediaRole::start_screen_picture), true}};
     for (const bool warm : {true, false}) {
-        SCOPED_TRACE(warm ? "warmed" : "made on request");
-        QtRuntime runtime({}, {}, std::make_unique<PictureStore>(warm ? warmed : std::vector<PictureRequest>{}));
+        SCOPED_TRACE(warm ? "decoded ahead" : "decoded on request");
+        QtRuntime runtime({}, {}, std::make_unique<PictureStore>(warm ? listed : std::span<const PictureToDecode>()));
         runtime.load_startup_window(kStartWindow);
         BuiltWindow* window = runtime.window(kStartWindow);
         ASSERT_NE(window, nullptr);
