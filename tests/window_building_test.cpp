@@ -166,17 +166,20 @@ QImage start_picture_as_the_toolkit_made_it(QSize size) {
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Pixels of the window, outside its controls, that differ from `expected`;
-// -1 when the sizes differ.
-int pixels_differing(BuiltWindow& window, const QImage& expected) {
+// Pixels of the window, outside its controls, that differ from the start
+// picture stretched over its client area in device pixels; -1 when the
+// sizes differ.  A test run with a scale factor checks the device pixels.
+int pixels_differing(BuiltWindow& window, QSize client) {
+    const qreal ratio = window.devicePixelRatioF();
+    const QImage expected = start_picture_as_the_toolkit_made_it(client * ratio);
     const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     if (shown.size() != expected.size()) return -1;
     const auto& controls = window.description().controls;
     int differing = 0;
     for (int y = 0; y < shown.height(); ++y) {
         for (int x = 0; x < shown.width(); ++x) {
-            const bool on_a_control = std::any_of(controls.begin(), controls.end(), [x, y](const ControlDescription& c) {
-                return QRect(c.left, c.top, c.width, c.height).contains(x, y);
+            const bool on_a_control = std::any_of(controls.begin(), controls.end(), [=](const ControlDescription& c) {
+                return QRectF(c.left * ratio, c.top * ratio, c.width * ratio, c.height * ratio).contains(x, y);
             });
             if (!on_a_control && shown.pixel(x, y) != expected.pixel(x, y)) ++differing;
         }
@@ -189,8 +192,6 @@ int pixels_differing(BuiltWindow& window, const QImage& expected) {
 // stretched twice, or drawn shifted or converted, differs somewhere.
 TEST(StartWindow, ShowsItsPictureExactlyAsBeforeDecodedAheadOrNot) {
     const ClientSize client = client_size(kStartWindow);
-    const QImage expected = start_picture_as_the_toolkit_made_it(QSize(client.width, client.height));
-    ASSERT_FALSE(expected.isNull());
     const PictureToDecode listed[] = {{media_item(MediaRole::start_screen_picture), true}};
     for (const bool ahead : {true, false}) {
         SCOPED_TRACE(ahead ? "decoded ahead" : "decoded on request");
@@ -198,7 +199,7 @@ TEST(StartWindow, ShowsItsPictureExactlyAsBeforeDecodedAheadOrNot) {
         runtime.load_startup_window(kStartWindow);
         BuiltWindow* window = runtime.window(kStartWindow);
         ASSERT_NE(window, nullptr);
-        EXPECT_EQ(pixels_differing(*window, expected), 0);
+        EXPECT_EQ(pixels_differing(*window, QSize(client.width, client.height)), 0);
     }
 }
 
@@ -220,7 +221,7 @@ TEST(StartWindow, ThePictureCoversTheClientAreaAtEverySizeTheWindowGets) {
         SCOPED_TRACE(size.width() * 10000 + size.height());
         window->setFixedSize(size);
         ASSERT_EQ(window->size(), size);
-        EXPECT_EQ(pixels_differing(*window, start_picture_as_the_toolkit_made_it(size)), 0);
+        EXPECT_EQ(pixels_differing(*window, size), 0);
     }
 }
 
