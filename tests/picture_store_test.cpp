@@ -49,8 +49,7 @@ QImage ask(PictureStore& store, const Wanted& wanted) {
 // A race between the thread and the window asking for the same picture, or
 // a picture served before it is whole, shows as different pixels; asking
 // in every order, from stores that have or have not released their later
-// pictures and been told the first window's size or not, meets the thread
-// at every stage.
+// pictures, meets the thread at every stage.
 TEST(PictureStore, PicturesMatchTheToolkitsWhicheverThreadDecodesThemAndWhenever) {
     const Fixture& f = fixture();
     for (const Wanted& wanted : f.wanted) ASSERT_FALSE(wanted.expected.isNull());
@@ -59,9 +58,6 @@ TEST(PictureStore, PicturesMatchTheToolkitsWhicheverThreadDecodesThemAndWhenever
         SCOPED_TRACE(round);
         PictureStore store(listed);
         if (round % 3 == 1) store.release_later();
-        // The start window's size, as its first paint gives it, or another.
-        if (round % 4 == 2) store.stretch_first_paint_for(f.wanted[0].size);
-        if (round % 4 == 3) store.stretch_first_paint_for(QSize(400, 300));
         for (int i = 0; i < 3; ++i) {
             const Wanted& wanted = f.wanted[round % 2 ? 2 - i : i];
             if (round % 3 == 2 && i == 1) store.release_later();

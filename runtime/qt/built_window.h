@@ -36,9 +36,6 @@ public:
     // Shows the window with its title exactly as stored, also when empty.
     void show_on_screen();
 
-    // The client size in device pixels: what the background is made for.
-    QSize device_size() const;
-
     // Makes the background for a client area of the given size, in device
     // pixels.
     using BackgroundMaker = std::function<QImage(QSize)>;
@@ -56,6 +53,8 @@ protected:
 private:
     const WindowDescription& description_;
     std::map<std::string, QWidget*, std::less<>> controls_;
+    // The client size in device pixels: what the background is made for.
+    QSize device_size() const;
     void make_background();
 
     BackgroundMaker make_background_;

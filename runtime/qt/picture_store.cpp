@@ -28,13 +28,6 @@ void PictureStore::release_later() {
     changed_.notify_all();
 }
 
-void PictureStore::stretch_first_paint_for(QSize size) {
-    const std::lock_guard lock(mutex_);
-    first_paint_size_ = size;
-    for (Entry& entry : entries_) entry.stretch_wanted = !entry.later;
-    changed_.notify_all();
-}
-
 void PictureStore::stop() {
     {
         const std::lock_guard lock(mutex_);
@@ -51,10 +44,8 @@ PictureStore::Entry* PictureStore::find(MediaBytes bytes) {
 }
 
 PictureStore::Entry* PictureStore::next_for_thread() {
-    for (Entry& entry : entries_) {
+    for (Entry& entry : entries_)
         if (entry.state == State::queued && (later_released_ || !entry.later)) return &entry;
-        if (entry.state == State::decoded && entry.stretch_wanted && !entry.stretching) return &entry;
-    }
     return nullptr;
 }
 
@@ -62,12 +53,11 @@ void PictureStore::work() {
     std::unique_lock lock(mutex_);
     for (;;) {
         Entry* next = nullptr;
-        changed_.wait(lock, [&] { return stopping_ || (next = next_for_thread()) != nullptr; });
-        if (stopping_) return;
-        if (next->state == State::decoded) {
-            stretched(*next, first_paint_size_, lock);
-            continue;
-        }
+        changed_.wait(lock, [&] { return stopping_ || (next = next_for_thread()) != nullptr ||
+                                         std::none_of(entries_.begin(), entries_.end(), [](const Entry& e) {
+                                             return e.state == State::queued;
+                                         }); });
+        if (next == nullptr) return;
         next->state = State::decoding;
         lock.unlock();
         QImage picture = decode_picture(next->bytes);
@@ -109,24 +99,15 @@ QImage PictureStore::stretched(MediaBytes bytes, QSize size) {
         lock.unlock();
         return stretched_picture(decode_picture(bytes), size);
     }
-    return stretched(*entry, size, lock);
-}
-
-QImage PictureStore::stretched(Entry& entry, QSize size, std::unique_lock<std::mutex>& lock) {
-    const QImage picture = decoded(entry, lock);
+    const QImage picture = decoded(*entry, lock);
     if (size.isEmpty() || picture.isNull()) return picture;
-    changed_.wait(lock, [&entry] { return !entry.stretching; });
-    entry.stretch_wanted = false;
-    if (entry.stretched.size() == size) return entry.stretched;
+    if (entry->stretched.size() == size) return entry->stretched;
     // Not under the lock: the toolkit stretches big pictures on its own pool
-    // threads, and the other thread must not be held up meanwhile.
-    entry.stretching = true;
+    // threads, and the thread here must not hold up the store meanwhile.
     lock.unlock();
     QImage made = stretched_picture(picture, size);
     lock.lock();
-    entry.stretched = made;
-    entry.stretching = false;
-    changed_.notify_all();
+    entry->stretched = made;
     return made;
 }
 

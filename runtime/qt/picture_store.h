@@ -33,11 +33,6 @@ public:
 
     void release_later();
 
-    // The client size, in device pixels, of the window whose first paint
-    // shows the pictures marked for it: they are stretched for it on the
-    // thread, while the window builds its controls.
-    void stretch_first_paint_for(QSize size);
-
     // The picture as decoded, a null image for bytes that are not a picture.
     // Waits for a picture that the thread is decoding, and decodes one here
     // that it has not begun rather than wait behind another.
@@ -60,9 +55,6 @@ private:
         State state = State::queued;
         QImage picture{};
         QImage stretched{};
-        bool stretching = false;
-        // Set for the pictures of the first paint until a stretch is made.
-        bool stretch_wanted = false;
     };
 
     // With mutex_ held.
@@ -71,16 +63,12 @@ private:
     void work();
     // Returns the entry's picture once it has been decoded, here if need be.
     const QImage& decoded(Entry& entry, std::unique_lock<std::mutex>& lock);
-    // Waits for a stretch that the other thread is making, then makes one at
-    // `size` unless it is there already.
-    QImage stretched(Entry& entry, QSize size, std::unique_lock<std::mutex>& lock);
 
     std::mutex mutex_;
     std::condition_variable changed_;
     // Never resized after construction, so the thread may hold pointers into it.
     std::vector<Entry> entries_;
     bool later_released_ = false;
-    QSize first_paint_size_{};
     bool stopping_ = false;
     std::thread thread_;
 };

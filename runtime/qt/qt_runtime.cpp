@@ -112,7 +112,6 @@ BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* own
     // window's first frame can do without; any later window gets it at once.
     if (&description != startup_window_) set_icon_once();
     auto* window = new BuiltWindow(description, owner);
-    if (&description == startup_window_) pictures_->stretch_first_paint_for(window->device_size());
     window->setWindowModality(modality);
     windows_[&description] = window;
     for (const ControlDescription& control : description.controls)
