@@ -68,9 +68,8 @@ TEST(PictureStore, PicturesMatchTheToolkitsWhicheverThreadDecodesThemAndWhenever
     }
 }
 
-// A listed picture is decoded once, whatever size it is stretched to, and
-// a window opened again at the same size gets the same stretched picture;
-// bytes that were not listed are decoded afresh each time.
+// A listed picture is decoded once, whatever size it is stretched to; bytes
+// that were not listed are decoded afresh each time.
 TEST(PictureStore, AListedPictureIsDecodedOnceAndAnyOtherEachTime) {
     const Fixture& f = fixture();
     const PictureToDecode listed[] = {f.start};
@@ -79,9 +78,7 @@ TEST(PictureStore, AListedPictureIsDecodedOnceAndAnyOtherEachTime) {
     const QSize sizes[] = {client_of(kStartWindow), QSize(400, 300), client_of(kStartWindow) * 2};
     for (const QSize size : sizes) {
         SCOPED_TRACE(size.width());
-        const QImage first = store.stretched(f.start.bytes, size);
-        EXPECT_EQ(first.constBits(), store.stretched(f.start.bytes, size).constBits());
-        EXPECT_TRUE(first == stretched_by_toolkit(f.start.bytes, size));
+        EXPECT_TRUE(store.stretched(f.start.bytes, size) == stretched_by_toolkit(f.start.bytes, size));
         EXPECT_EQ(store.decoded(f.start.bytes).constBits(), decoded.constBits());
     }
     EXPECT_NE(store.decoded(f.lesson.bytes).constBits(), store.decoded(f.lesson.bytes).constBits());

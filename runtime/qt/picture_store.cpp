@@ -100,15 +100,8 @@ QImage PictureStore::stretched(MediaBytes bytes, QSize size) {
         return stretched_picture(decode_picture(bytes), size);
     }
     const QImage picture = decoded(*entry, lock);
-    if (size.isEmpty() || picture.isNull()) return picture;
-    if (entry->stretched.size() == size) return entry->stretched;
-    // Not under the lock: the toolkit stretches big pictures on its own pool
-    // threads, and the thread here must not hold up the store meanwhile.
     lock.unlock();
-    QImage made = stretched_picture(picture, size);
-    lock.lock();
-    entry->stretched = made;
-    return made;
+    return stretched_picture(picture, size);
 }
 
 }  // namespace viewer

@@ -38,9 +38,7 @@ public:
     // that it has not begun rather than wait behind another.
     QImage decoded(MediaBytes bytes);
 
-    // The picture stretched to `size` (in device pixels).  The last size each
-    // picture was stretched to is kept, since a window opened again asks for
-    // the same one.
+    // The picture stretched to `size` (in device pixels), here.
     QImage stretched(MediaBytes bytes, QSize size);
 
     // Lets the thread finish the picture it is decoding, drops the others,
@@ -54,7 +52,6 @@ private:
         bool later = false;
         State state = State::queued;
         QImage picture{};
-        QImage stretched{};
     };
 
     // With mutex_ held.
