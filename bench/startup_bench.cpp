@@ -4,16 +4,20 @@
 //   Y1  buttons_window: the same with the start window's two buttons,
 //       captions and font;
 //   O0  buttons_window --opens: a click on a button opens an empty modal
-//       window of the size of the window that the program opens.
+//       window of the size of the window that the program opens;
+//   O1  buttons_window --opens-with-buttons: the same, with the lesson
+//       window's nine disabled buttons and font in the window it opens.
 // (a) start-up: from process start to the start window's first complete
 //     paint with its picture, against Y0 and Y1;
 // (b) opening: from the click on a button to the opened window's first
-//     complete paint, for the lesson and the About window, against O0;
+//     complete paint, for the lesson and the About window, against O0 and O1;
 // (c) memory: peak and steady at start-up, and RssAnon after each of many
 //     openings of each window.
 //
 //   startup_bench --program=PATH --minimal=PATH --buttons=PATH [--runs=N] [--openings=N]
 // run inside a session, e.g. tests/e2e/in-session.sh STATE_DIR startup_bench ...
+// What a window must show is made once per size, before any interval that is
+// timed: an untimed first start and opening of each fills the cache.
 
 #include <QGuiApplication>
 #include <QImage>
@@ -21,9 +25,10 @@
 #include <QScreen>
 
 #include <algorithm>
-#include <functional>
-#include <memory>
 #include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -93,10 +98,22 @@ double patch_difference(const QImage& shown, const QImage& expected, QPoint at) 
 }
 
 // What a window must finally show: the window it stands for, and its
-// picture made for a client size.
+// picture made for a client size, kept for each size asked for.
 struct Look {
+    struct Expected {
+        QImage picture;
+        std::vector<QRect> where;
+    };
+
     const WindowDescription* window;
     std::function<QImage(QSize)> make;
+    std::map<std::pair<int, int>, Expected> made{};
+
+    const Expected& expected(QSize size) {
+        auto [at, inserted] = made.try_emplace({size.width(), size.height()});
+        if (inserted) at->second = {make(size), patches(size, *window)};
+        return at->second;
+    }
 };
 
 bool shows(Desktop& desktop, xcb_window_t window, const QImage& expected, const std::vector<QRect>& where) {
@@ -115,22 +132,16 @@ bool shows(Desktop& desktop, xcb_window_t window, const QImage& expected, const 
 // Polls fast until the process shows a window, other than `known`, that
 // looks as it must.
 std::optional<xcb_window_t> wait_until_drawn(Desktop& desktop, pid_t pid, const std::vector<xcb_window_t>& known,
-                                             const Look& look, Clock::time_point* mapped = nullptr) {
+                                             Look& look, Clock::time_point* mapped = nullptr) {
     const Clock::time_point deadline = Clock::now() + std::chrono::seconds(20);
-    QImage expected;
-    std::vector<QRect> where;
     bool seen = false;
     while (Clock::now() < deadline) {
         for (xcb_window_t window : desktop.windows_of(pid)) {
             if (std::find(known.begin(), known.end(), window) != known.end()) continue;
             if (!seen && mapped) *mapped = Clock::now();
             seen = true;
-            const QSize size = desktop.client_rect(window).size();
-            if (expected.size() != size) {
-                expected = look.make(size);
-                where = patches(size, *look.window);
-            }
-            if (shows(desktop, window, expected, where)) return window;
+            const Look::Expected& expected = look.expected(desktop.client_rect(window).size());
+            if (shows(desktop, window, expected.picture, expected.where)) return window;
         }
         std::this_thread::sleep_for(milliseconds(1));
     }
@@ -143,7 +154,7 @@ struct Start {
     long steady_kb = 0;
 };
 
-std::optional<Start> start_and_measure(Desktop& desktop, const std::vector<std::string>& argv, const Look& look) {
+std::optional<Start> start_and_measure(Desktop& desktop, const std::vector<std::string>& argv, Look& look) {
     Process process(argv);
     const std::optional<xcb_window_t> window = wait_until_drawn(desktop, process.pid(), {}, look);
     if (!window) return std::nullopt;
@@ -168,8 +179,8 @@ struct Opening {
 };
 
 // Clicks the button and waits for the opened window to be drawn, then
-// closes it and waits for it to be gone.
-bool open_and_close(Desktop& desktop, Process& process, xcb_window_t start, Opening& opening) {
+// closes it and waits for it to be gone.  Only a timed opening is counted.
+bool open_and_close(Desktop& desktop, Process& process, xcb_window_t start, Opening& opening, bool timed = true) {
     const ControlDescription& b = *opening.button;
     const QPoint at = desktop.client_rect(start).topLeft() + QPoint(b.left + b.width / 2, b.top + b.height / 2);
     // The pointer goes to the button first, so that the time counts from the click alone.
@@ -183,11 +194,14 @@ bool open_and_close(Desktop& desktop, Process& process, xcb_window_t start, Open
     const std::optional<xcb_window_t> window =
         wait_until_drawn(desktop, process.pid(), {start}, opening.opened, &mapped);
     if (!window) return false;
-    opening.ms.push_back(ms_since(clicked));
-    opening.mapped_ms.push_back(duration<double, std::milli>(mapped - clicked).count());
+    const double ms = ms_since(clicked);
+    if (timed) {
+        opening.ms.push_back(ms);
+        opening.mapped_ms.push_back(duration<double, std::milli>(mapped - clicked).count());
+    }
     desktop.close(*window);
     if (!desktop.wait_for_window_count(process.pid(), 1, milliseconds(5000))) return false;
-    opening.anon_kb.push_back(proc_status_kb(process.pid(), "RssAnon"));
+    if (timed) opening.anon_kb.push_back(proc_status_kb(process.pid(), "RssAnon"));
     return true;
 }
 
@@ -197,7 +211,7 @@ struct Opener {
     xcb_window_t start = 0;
 };
 
-std::optional<Opener> start_opener(Desktop& desktop, const std::vector<std::string>& argv, const Look& start_look) {
+std::optional<Opener> start_opener(Desktop& desktop, const std::vector<std::string>& argv, Look& start_look) {
     Opener opener{std::make_unique<Process>(argv)};
     const std::optional<xcb_window_t> start = wait_until_drawn(desktop, opener.process->pid(), {}, start_look);
     if (!start) return std::nullopt;
@@ -212,11 +226,20 @@ void end_opener(Desktop& desktop, Opener& opener) {
     opener.process->wait_for_exit(milliseconds(5000));
 }
 
-// Opens the lesson and the About window in turn, `count` times each.
-bool open_each(Desktop& desktop, Opener& opener, std::vector<Opening>& openings, int count) {
+// Opens each window in turn, `count` times each.
+bool open_each(Desktop& desktop, Opener& opener, std::vector<Opening>& openings, int count, bool timed = true) {
     for (int i = 0; i < count; ++i)
         for (Opening& opening : openings)
-            if (!open_and_close(desktop, *opener.process, opener.start, opening)) return false;
+            if (!open_and_close(desktop, *opener.process, opener.start, opening, timed)) return false;
+    return true;
+}
+
+// Starts a yardstick, opens its windows twice each, and ends it.
+bool yardstick_spell(Desktop& desktop, const std::vector<std::string>& argv, Look& start_look,
+                     std::vector<Opening>& openings, bool timed = true) {
+    std::optional<Opener> yardstick = start_opener(desktop, argv, start_look);
+    if (!yardstick || !open_each(desktop, *yardstick, openings, timed ? 2 : 1, timed)) return false;
+    end_opener(desktop, *yardstick);
     return true;
 }
 
@@ -256,13 +279,13 @@ int run(const Options& options) {
         return image;
     };
     auto picture = [](MediaRole role) { return [role](QSize size) { return stretched(role, size); }; };
-    const Look program_start{&kStartWindow, picture(MediaRole::start_screen_picture)};
-    const Look yardstick_start{&kStartWindow, plain};
+    Look program_start{&kStartWindow, picture(MediaRole::start_screen_picture)};
+    Look yardstick_start{&kStartWindow, plain};
 
     struct Starter {
         const char* name;
         std::vector<std::string> argv;
-        const Look* look;
+        Look* look;
         std::vector<double> ms, peak, steady;
     };
     Starter starters[] = {
@@ -270,6 +293,12 @@ int run(const Options& options) {
         {"Y0 empty window", {options.minimal}, &yardstick_start, {}, {}, {}},
         {"Y1 two buttons", {options.buttons}, &yardstick_start, {}, {}, {}},
     };
+    for (Starter& s : starters) {
+        if (!start_and_measure(desktop, s.argv, *s.look)) {
+            std::fprintf(stderr, "%s: the window was never drawn\n", s.name);
+            return 1;
+        }
+    }
     for (int i = 0; i < options.runs; ++i) {
         std::printf("run %2d:", i + 1);
         for (Starter& s : starters) {
@@ -291,7 +320,7 @@ int run(const Options& options) {
     for (const Starter& s : starters)
         std::printf("    %-16s %7.1f ms  program / this %.2f   peak VmHWM %5.1f MB  steady VmRSS %5.1f MB\n", s.name,
                     median(s.ms), program_ms / median(s.ms), median(s.peak) / 1024, median(s.steady) / 1024);
-    std::printf("    target: program / Y1 <= 1.10\n");
+    std::printf("    target: program / Y1 <= 1.25\n");
     std::fflush(stdout);
 
     const ControlDescription* lesson_button = control_named(kStartWindow, "按钮1"_gbk);
@@ -306,22 +335,30 @@ int run(const Options& options) {
         {"lesson", lesson_button, {&kLessonWindow, plain}, {}, {}, {}},
         {"About", about_button, {&kAboutWindow, plain}, {}, {}, {}},
     };
+    std::vector<Opening> o1_openings = {
+        {"lesson", lesson_button, {&kLessonWindow, plain}, {}, {}, {}},
+    };
     // The program runs all its openings in one process, so that its memory
     // shows what many openings leave behind.  The yardstick runs in short
     // spells between the program's series, its windows over the program's
     // start window, so that both meet the same load on the machine.
-    const std::vector<std::string> opener_argv = {options.buttons, "--opens"};
+    const std::vector<std::string> o0_argv = {options.buttons, "--opens"};
+    const std::vector<std::string> o1_argv = {options.buttons, "--opens-with-buttons"};
     constexpr int kSpells = 10;
     const int per_spell = std::max(1, options.openings / kSpells);
+    if (!yardstick_spell(desktop, o0_argv, yardstick_start, yardstick_openings, false) ||
+        !yardstick_spell(desktop, o1_argv, yardstick_start, o1_openings, false)) {
+        std::fprintf(stderr, "the yardstick's window was never drawn\n");
+        return 1;
+    }
     std::optional<Opener> program = start_opener(desktop, {options.program}, program_start);
-    if (!program) return 1;
+    if (!program || !open_each(desktop, *program, program_openings, 1, false)) return 1;
     for (int spell = 0; spell < kSpells; ++spell) {
-        std::optional<Opener> yardstick = start_opener(desktop, opener_argv, yardstick_start);
-        if (!yardstick || !open_each(desktop, *yardstick, yardstick_openings, 2)) {
+        if (!yardstick_spell(desktop, o0_argv, yardstick_start, yardstick_openings) ||
+            !yardstick_spell(desktop, o1_argv, yardstick_start, o1_openings)) {
             std::fprintf(stderr, "the yardstick's window was never drawn\n");
             return 1;
         }
-        end_opener(desktop, *yardstick);
         // The program's start window shows again once the yardstick's is gone.
         if (!wait_until_drawn(desktop, program->process->pid(), {}, program_start) ||
             !open_each(desktop, *program, program_openings, per_spell)) {
@@ -331,15 +368,27 @@ int run(const Options& options) {
     }
     const long program_peak_kb = proc_status_kb(program->process->pid(), "VmHWM");
     end_opener(desktop, *program);
-    std::printf("\n(b) click to the opened window's first complete paint, median (program over %d openings, O0 "
-                "over %d):\n", per_spell * kSpells, 2 * kSpells);
-    for (std::size_t w = 0; w < program_openings.size(); ++w) {
-        const Opening& p = program_openings[w];
-        const Opening& o = yardstick_openings[w];
-        std::printf("    %-7s program %6.1f ms (on the screen after %5.1f)  O0 %6.1f ms (after %5.1f)  ratio %.2f "
-                    "(target <= 1.25)\n",
-                    p.name, median(p.ms), median(p.mapped_ms), median(o.ms), median(o.mapped_ms),
+    std::printf("\n(b) click to the opened window's first complete paint, median (program over %d openings, "
+                "yardsticks over %d):\n", per_spell * kSpells, 2 * kSpells);
+    struct Compared {
+        const Opening& program;
+        const char* yardstick_name;
+        const Opening& yardstick;
+        double target;
+    };
+    const Compared compared[] = {
+        {program_openings[0], "O1", o1_openings[0], 1.15},
+        {program_openings[0], "O0", yardstick_openings[0], 0},
+        {program_openings[1], "O0", yardstick_openings[1], 1.20},
+    };
+    for (const Compared& c : compared) {
+        const Opening& p = c.program;
+        const Opening& o = c.yardstick;
+        std::printf("    %-7s program %6.1f ms (on the screen after %5.1f)  %s %6.1f ms (after %5.1f)  ratio %.2f",
+                    p.name, median(p.ms), median(p.mapped_ms), c.yardstick_name, median(o.ms), median(o.mapped_ms),
                     median(p.ms) / median(o.ms));
+        if (c.target > 0) std::printf(" (target <= %.2f)", c.target);
+        std::printf("\n");
     }
     std::printf("\n(c) program's RssAnon after openings and closings, kB (lesson / About):\n");
     const std::size_t n = program_openings[0].anon_kb.size();

@@ -9,6 +9,7 @@
 viewer_media_##role##_start:                     \
     .incbin file;                                \
 viewer_media_##role##_end:
+#define PICTURE_ITEM(role, file, shown) MEDIA_ITEM(role, file)
 #define ICON_ITEM MEDIA_ITEM
 
 #include "media.def"

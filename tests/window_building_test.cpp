@@ -161,37 +161,67 @@ namespace {
 
 // The start picture as the toolkit decoded and stretched it before the run
 // time made its pictures itself.
-QImage start_picture_as_the_toolkit_made_it() {
-    const ClientSize client = client_size(kStartWindow);
-    return stretched_by_toolkit(media_item(MediaRole::start_screen_picture), QSize(client.width, client.height))
+QImage start_picture_as_the_toolkit_made_it(QSize size) {
+    return stretched_by_toolkit(media_item(MediaRole::start_screen_picture), size)
         .convertToFormat(QImage::Format_RGB32);
 }
 
-// Whether the picture comes warmed from the store's thread or is made when
-// the handler asks, the window shows every pixel as before; a picture
+// Pixels of the window, outside its controls, that differ from the start
+// picture stretched over its client area in device pixels; -1 when the
+// sizes differ.  A test run with a scale factor checks the device pixels.
+int pixels_differing(BuiltWindow& window, QSize client) {
+    const qreal ratio = window.devicePixelRatioF();
+    const QImage expected = start_picture_as_the_toolkit_made_it(client * ratio);
+    const QImage shown = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    if (shown.size() != expected.size()) return -1;
+    const auto& controls = window.description().controls;
+    int differing = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x) {
+            const bool on_a_control = std::any_of(controls.begin(), controls.end(), [=](const ControlDescription& c) {
+                return QRectF(c.left * ratio, c.top * ratio, c.width * ratio, c.height * ratio).contains(x, y);
+            });
+            if (!on_a_control && shown.pixel(x, y) != expected.pixel(x, y)) ++differing;
+        }
+    }
+    return differing;
+}
+
+// Whether the picture comes decoded from the store's thread or is decoded
+// when the handler asks, the window shows every pixel as before; a picture
 // stretched twice, or drawn shifted or converted, differs somewhere.
-TEST(StartWindow, ShowsItsPictureExactlyAsBeforeWarmedOrNot) {
-    const QImage expected = start_picture_as_the_toolkit_made_it();
-    ASSERT_FALSE(expected.isNull());
-    const std::vector<PictureRequest> warmed = {
-        {media_item(MediaRole::start_screen_picture), expected.size(), false}};
-    for (const bool warm : {true, false}) {
-        SCOPED_TRACE(warm ? "warmed" : "made on request");
-        QtRuntime runtime({}, {}, std::make_unique<PictureStore>(warm ? warmed : std::vector<PictureRequest>{}));
+TEST(StartWindow, ShowsItsPictureExactlyAsBeforeDecodedAheadOrNot) {
+    const ClientSize client = client_size(kStartWindow);
+    const PictureToDecode listed[] = {{media_item(MediaRole::start_screen_picture), true}};
+    for (const bool ahead : {true, false}) {
+        SCOPED_TRACE(ahead ? "decoded ahead" : "decoded on request");
+        QtRuntime runtime({}, {}, std::make_unique<PictureStore>(ahead ? listed : std::span<const PictureToDecode>()));
         runtime.load_startup_window(kStartWindow);
         BuiltWindow* window = runtime.window(kStartWindow);
         ASSERT_NE(window, nullptr);
-        const QImage shown = window->grab().toImage().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(shown.size(), expected.size());
-        int differing = 0;
-        for (int y = 0; y < shown.height(); ++y) {
-            for (int x = 0; x < shown.width(); ++x) {
-                const bool on_a_control = std::any_of(kStartWindow.controls.begin(), kStartWindow.controls.end(),
-                    [x, y](const ControlDescription& c) { return QRect(c.left, c.top, c.width, c.height).contains(x, y); });
-                if (!on_a_control && shown.pixel(x, y) != expected.pixel(x, y)) ++differing;
-            }
-        }
-        EXPECT_EQ(differing, 0);
+        EXPECT_EQ(pixels_differing(*window, QSize(client.width, client.height)), 0);
+    }
+}
+
+// A window manager may give the window another client size than it asked
+// for, after it is on the screen (one grows it by its title bar's height
+// when it moves it): the picture is stretched over the new client area,
+// with no band of plain background at its edge, and back again.
+TEST(StartWindow, ThePictureCoversTheClientAreaAtEverySizeTheWindowGets) {
+    const ClientSize client = client_size(kStartWindow);
+    const QSize stored(client.width, client.height);
+    const QSize sizes[] = {stored + QSize(0, 19), stored + QSize(40, 0), stored - QSize(30, 20), stored};
+    const PictureToDecode listed[] = {{media_item(MediaRole::start_screen_picture), true}};
+    QtRuntime runtime({}, {}, std::make_unique<PictureStore>(listed));
+    runtime.load_startup_window(kStartWindow);
+    BuiltWindow* window = runtime.window(kStartWindow);
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    for (const QSize size : sizes) {
+        SCOPED_TRACE(size.width() * 10000 + size.height());
+        window->setFixedSize(size);
+        ASSERT_EQ(window->size(), size);
+        EXPECT_EQ(pixels_differing(*window, size), 0);
     }
 }
 

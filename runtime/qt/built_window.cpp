@@ -53,7 +53,6 @@ BuiltWindow::~BuiltWindow() {
 }
 
 void BuiltWindow::fit_frame(const FrameExtents& frame) {
-    frame_ = frame;
     setFixedSize(client_area(description_, frame));
     // Until the native window exists, the toolkit places the frame's outer
     // corner, which is what the description stores; after that, the client
@@ -88,15 +87,35 @@ void BuiltWindow::add_control(std::string_view gbk_name, QWidget* control) {
 
 void BuiltWindow::set_background(const QImage& picture) {
     if (picture.isNull()) {
-        background_ = QImage();
-    } else {
-        // A picture made for this size is kept as it is, shared with whoever
-        // made it, and drawn as a pixmap made from it would be.
-        const qreal ratio = devicePixelRatioF();
-        background_ = picture.scaled(size() * ratio, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        background_.setDevicePixelRatio(ratio);
+        set_background(BackgroundMaker());
+        return;
     }
+    // A picture already of the size is kept as it is, shared with whoever
+    // made it.
+    set_background([picture](QSize size) {
+        return picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    });
+}
+
+void BuiltWindow::set_background(BackgroundMaker make) {
+    make_background_ = std::move(make);
+    make_background();
+}
+
+QSize BuiltWindow::device_size() const {
+    return size() * devicePixelRatioF();
+}
+
+void BuiltWindow::make_background() {
+    background_ = make_background_ ? make_background_(device_size()) : QImage();
+    // Drawn as a pixmap made from it would be.
+    if (!background_.isNull()) background_.setDevicePixelRatio(devicePixelRatioF());
     update();
+}
+
+void BuiltWindow::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    if (make_background_ && background_.size() != device_size()) make_background();
 }
 
 void BuiltWindow::paintEvent(QPaintEvent*) {

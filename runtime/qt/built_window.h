@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -27,10 +28,6 @@ public:
 
     const WindowDescription& description() const { return description_; }
 
-    // The frame that the client area is fitted to: the window manager's, or
-    // the best guess until it says.
-    const FrameExtents& frame() const { return frame_; }
-
     // Sizes and places the client area so that, with this frame round it,
     // the window has its stored outer size and place.
     void fit_frame(const FrameExtents& frame);
@@ -47,19 +44,30 @@ public:
     // Shows the window with its title exactly as stored, also when empty.
     void show_on_screen();
 
-    // Stretches the picture over the client area, once, here; painting only
-    // draws the result.
+    // Makes the background for a client area of the given size, in device
+    // pixels.
+    using BackgroundMaker = std::function<QImage(QSize)>;
+
+    // Stretches the picture over the client area now, and again whenever the
+    // client size changes; painting only draws the result.  A null picture
+    // or maker leaves the plain background.
     void set_background(const QImage& picture);
+    void set_background(BackgroundMaker make);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
+    // The client size in device pixels: what the background is made for.
+    QSize device_size() const;
+    void make_background();
+
     const WindowDescription& description_;
     WindowManager* window_manager_;
     std::map<std::string, QWidget*, std::less<>> controls_;
+    BackgroundMaker make_background_;
     QImage background_;
-    FrameExtents frame_ = kFallbackFrame;
 };
 
 }  // namespace viewer

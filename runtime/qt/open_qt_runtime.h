@@ -11,23 +11,19 @@
 
 namespace viewer {
 
-struct WindowDescription;
-
-// A picture that the program will show, so that the run time can make it
-// ahead of the request: stretched over the client area of `stretched_over`,
-// or as it is when that is null.  The first paint waits only for those marked
-// `before_first_paint`; the others are made after it.
-struct PictureToWarm {
+// A picture that the program will show, so that the run time can decode it
+// ahead of the request.  The first paint waits only for those marked
+// `before_first_paint`; the others are decoded after it.
+struct PictureToDecode {
     MediaBytes bytes;
-    const WindowDescription* stretched_over;
     bool before_first_paint;
 };
 
 // Opens the run time on Qt, with the application icon (ICO bytes) on every
-// window, and starts making the pictures at once.  The bytes of both must
-// live as long as the program.  Returns nullptr and a one-line reason when
-// no display can be opened.
+// window, and starts decoding the pictures once the display has been found.
+// The bytes of both must live as long as the program.  Returns nullptr and a
+// one-line reason when no display can be opened.
 std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not,
-                                         std::span<const PictureToWarm> pictures = {});
+                                         std::span<const PictureToDecode> pictures = {});
 
 }  // namespace viewer

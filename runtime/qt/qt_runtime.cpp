@@ -45,14 +45,9 @@ private:
 }  // namespace
 
 std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not,
-                                         std::span<const PictureToWarm> pictures) {
-    std::vector<PictureRequest> requests;
-    for (const PictureToWarm& picture : pictures)
-        requests.push_back(
-            {.bytes = picture.bytes, .later = !picture.before_first_paint, .stretched_over = picture.stretched_over});
-    // Started before anything else, so that the first picture is ready by
-    // the time the start window asks for it.
-    auto store = std::make_unique<PictureStore>(requests);
+                                         std::span<const PictureToDecode> pictures) {
+    // Both checks come before any thread of ours starts, since choosing the
+    // display may set the toolkit's platform in the environment.
     if (auto problem = descriptor_problem()) {
         why_not = *problem;
         return nullptr;
@@ -62,6 +57,9 @@ std::unique_ptr<Runtime> open_qt_runtime(MediaBytes icon, std::string& why_not,
         why_not = *display.problem;
         return nullptr;
     }
+    // Started before the toolkit, so that the first picture is decoded by the
+    // time the start window asks for it.
+    auto store = std::make_unique<PictureStore>(pictures);
     return std::make_unique<QtRuntime>(icon, display.if_the_toolkit_fails, std::move(store));
 }
 
@@ -119,7 +117,6 @@ BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* own
     for (const ControlDescription& control : description.controls)
         window->add_control(control.name, create_control(control, window, *this));
     window->fit_best_frame();
-    pictures_->set_frame(window->frame());
     // The window is not on the screen yet, so nothing reaches it before its
     // created handler has returned.
     if (description.created != nullptr) description.created(*this);
@@ -170,9 +167,12 @@ bool QtRuntime::load_window(const WindowDescription& description, const WindowDe
 bool QtRuntime::set_window_picture(const WindowDescription& description, MediaBytes picture) {
     BuiltWindow* target = window(description);
     if (target == nullptr) return false;
-    const QImage stretched = pictures_->picture({picture, target->size() * target->devicePixelRatioF()});
-    target->set_background(stretched);
-    return !stretched.isNull();
+    if (pictures_->decoded(picture).isNull()) {
+        target->set_background(QImage());
+        return false;
+    }
+    target->set_background([store = pictures_.get(), picture](QSize size) { return store->stretched(picture, size); });
+    return true;
 }
 
 bool QtRuntime::set_picture_button_picture(const WindowDescription& description, std::string_view button_name,
@@ -180,7 +180,7 @@ bool QtRuntime::set_picture_button_picture(const WindowDescription& description,
     BuiltWindow* target = window(description);
     auto* button = target ? qobject_cast<PictureButton*>(target->control(button_name)) : nullptr;
     if (button == nullptr) return false;
-    const QImage decoded = pictures_->picture({picture, QSize()});
+    const QImage decoded = pictures_->decoded(picture);
     button->set_picture(decoded);
     return !decoded.isNull();
 }
