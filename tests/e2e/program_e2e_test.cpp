@@ -717,7 +717,12 @@ TEST_F(ProgramTest, SoundHasNoGapWhileTheProgramsCoreIsBusy) {
 }
 
 TEST_F(ProgramTest, TwentyOpeningsOfEachWindowLeaveTheProgramRunningWithoutGrowth) {
-    ASSERT_NO_FATAL_FAILURE(launch());
+    // Each opening stretches its picture afresh, a block of about 2 MB.  By
+    // default the C library raises its threshold for serving such blocks from
+    // their own mappings once one has been freed, and may then keep one in
+    // its heap for good: a single step that is no leak.  A fixed threshold
+    // gives every such block back when it is freed.
+    ASSERT_NO_FATAL_FAILURE(launch({program_path()}, {"MALLOC_MMAP_THRESHOLD_=131072"}));
     constexpr int kCycles = 20;
     for (QRect button : {kLessonButton, kAboutButton}) {
         std::vector<long> anonymous;
