@@ -102,7 +102,7 @@ void sample(QSize area, Check check) {
 void stretch(const QImage& picture, bool uniform, QSize client) {
     static const viewer::WindowDescription description{
         .width = 855, .height = 563, .frame_style = viewer::FrameStyle::main};
-    viewer::BuiltWindow window(description, nullptr);
+    viewer::BuiltWindow window(description, nullptr, nullptr);
     window.setFixedSize(client);
     window.set_background(picture);
     QImage shown(client, QImage::Format_RGB32);
