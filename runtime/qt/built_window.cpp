@@ -1,5 +1,6 @@
 #include "runtime/qt/built_window.h"
 
+#include <QCloseEvent>
 #include <QPainter>
 
 #include "description/window_description.h"
@@ -116,6 +117,11 @@ void BuiltWindow::make_background() {
 void BuiltWindow::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     if (make_background_ && background_.size() != device_size()) make_background();
+}
+
+void BuiltWindow::closeEvent(QCloseEvent* event) {
+    QWidget::closeEvent(event);
+    closed_ = event->isAccepted();
 }
 
 void BuiltWindow::paintEvent(QPaintEvent*) {

@@ -44,6 +44,10 @@ public:
     // Shows the window with its title exactly as stored, also when empty.
     void show_on_screen();
 
+    // True once the window has been closed: it is then only waiting to be
+    // deleted, and no longer counts as open.
+    bool closed() const { return closed_; }
+
     // Makes the background for a client area of the given size, in device
     // pixels.
     using BackgroundMaker = std::function<QImage(QSize)>;
@@ -55,6 +59,7 @@ public:
     void set_background(BackgroundMaker make);
 
 protected:
+    void closeEvent(QCloseEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
@@ -68,6 +73,7 @@ private:
     std::map<std::string, QWidget*, std::less<>> controls_;
     BackgroundMaker make_background_;
     QImage background_;
+    bool closed_ = false;
 };
 
 }  // namespace viewer

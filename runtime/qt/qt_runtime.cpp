@@ -125,8 +125,11 @@ BuiltWindow* QtRuntime::build(const WindowDescription& description, QWidget* own
 }
 
 BuiltWindow* QtRuntime::window(const WindowDescription& description) const {
+    // A closed window lives on until the event loop deletes it; meanwhile a
+    // click may already ask for the window again, and must get a new one.
     const auto found = windows_.find(&description);
-    return found == windows_.end() ? nullptr : found->second.data();
+    if (found == windows_.end() || found->second.isNull() || found->second->closed()) return nullptr;
+    return found->second.data();
 }
 
 void QtRuntime::load_startup_window(const WindowDescription& description) {
